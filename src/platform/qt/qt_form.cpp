@@ -1,0 +1,112 @@
+#include "platform/qt/qt_form.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/qt/qt_window.h"
+
+namespace kyr {
+namespace {
+
+constexpr const char* kButtonNames[] = {"dl", "ul", "del", "sys"};
+constexpr int kClosePollMilliseconds = 50;
+
+// Sets a flag for the lifetime of a scope, also when a handler throws.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+QtForm::QtForm() {
+  setWindowTitle(QStringLiteral("KYR"));
+  setFixedSize(twips_to_pixels(kClientWidthTwips), twips_to_pixels(kClientHeightTwips));
+
+  // The label first: the buttons lie over it (sys reaches into its band), as
+  // buttons always lie over labels on the original form.
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("Label1"));
+  label_->setGeometry(0, twips_to_pixels(kLabelTopTwips), twips_to_pixels(kClientWidthTwips),
+                      twips_to_pixels(kLabelHeightTwips));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QFont label_font = label_->font();
+  label_font.setBold(true);
+  label_font.setPointSize(label_font.pointSize() + 2);
+  label_->setFont(label_font);
+  QPalette label_palette = label_->palette();
+  label_palette.setColor(QPalette::WindowText, Qt::red);
+  label_->setPalette(label_palette);
+
+  for (Button button : kAllButtons) {
+    auto* widget = new QPushButton(this);
+    widget->setObjectName(QString::fromLatin1(kButtonNames[static_cast<std::size_t>(button)]));
+    widget->setGeometry(twips_to_pixels(kButtonStartLeft), twips_to_pixels(button_top_twips(button)),
+                        twips_to_pixels(kButtonWidthTwips), twips_to_pixels(kButtonHeightTwips));
+    widget->setAutoDefault(false);
+    connect(widget, &QPushButton::clicked, this, [this, button] {
+      if (events_) events_->on_click(button);
+    });
+    buttons_[static_cast<std::size_t>(button)] = widget;
+  }
+
+  timer1_ = new QTimer(this);
+  connect(timer1_, &QTimer::timeout, this, &QtForm::tick);
+  close_poll_ = new QTimer(this);
+  close_poll_->setInterval(kClosePollMilliseconds);
+  connect(close_poll_, &QTimer::timeout, this, [this] {
+    if (!closing_ && !closed_ && close_requested_ && close_requested_()) close();
+  });
+}
+
+void QtForm::set_close_request(std::function<bool()> requested) {
+  close_requested_ = std::move(requested);
+  if (close_requested_) {
+    close_poll_->start();
+  } else {
+    close_poll_->stop();
+  }
+}
+
+void QtForm::tick() {
+  // A handler that pumps events must not see its own timer again.
+  if (in_timer_) return;
+  FlagScope ticking(in_timer_);
+  if (events_) events_->on_timer();
+}
+
+void QtForm::closeEvent(QCloseEvent* event) {
+  if (!closing_ && !closed_) {
+    FlagScope closing(closing_);
+    // Normally ends the program; when it returns, the window closes.
+    if (events_) events_->on_close();
+  }
+  closed_ = true;
+  timer1_->stop();
+  close_poll_->stop();
+  event->accept();
+}
+
+void QtForm::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Only the background counts: a double-click on a child (a button, the
+  // shown label) reaches here only because the child passed it on.
+  if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr) {
+    event->accept();
+    if (events_) events_->on_double_click();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(event);
+}
+
+}  // namespace kyr
