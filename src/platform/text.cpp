@@ -1,0 +1,309 @@
+// Conversion between the program's wide text and the bytes of the ANSI code
+// page, the one place that calls iconv.
+//
+// How it works: pure ASCII (the bulk of what the terminal sends and of the
+// lookup files) is widened or narrowed byte for byte without iconv. Anything
+// else goes through iconv with descriptors opened once per thread and code
+// page. When iconv stops at a byte it cannot decode, that byte becomes U+FFFD
+// and conversion resumes at the next byte; a character it cannot encode
+// becomes "?" and conversion resumes at the next character.
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace kyr {
+namespace {
+
+static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is assumed to be UCS-4");
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// Windows' names first, since those are the tables the system's files were
+// written with; the plain names for iconv builds that lack the aliases.
+constexpr const char* kCharsetNames[2][2] = {{"CP936", "GBK"}, {"CP950", "BIG5"}};
+
+int index_of(CodePage cp) { return cp == CodePage::big5 ? 1 : 0; }
+
+iconv_t open_descriptor(CodePage cp, bool to_wide) {
+  for (const char* name : kCharsetNames[index_of(cp)]) {
+    iconv_t cd = to_wide ? iconv_open("WCHAR_T", name) : iconv_open(name, "WCHAR_T");
+    if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
+  }
+  return reinterpret_cast<iconv_t>(-1);
+}
+
+// iconv descriptors carry conversion state, so each thread keeps its own.
+class Converters {
+ public:
+  ~Converters() {
+    for (auto& per_cp : descriptors_)
+      for (iconv_t cd : per_cp)
+        if (cd != kUnopened && cd != kFailed) iconv_close(cd);
+  }
+
+  // kFailed when the C library has no table for the code page.
+  iconv_t get(CodePage cp, bool to_wide) {
+    iconv_t& cd = descriptors_[index_of(cp)][to_wide ? 1 : 0];
+    if (cd == kUnopened) cd = open_descriptor(cp, to_wide);
+    if (cd != kFailed) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
+    return cd;
+  }
+
+  static inline const iconv_t kUnopened = nullptr;
+  static inline const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
+
+ private:
+  iconv_t descriptors_[2][2] = {{kUnopened, kUnopened}, {kUnopened, kUnopened}};
+};
+
+iconv_t converter(CodePage cp, bool to_wide) {
+  thread_local Converters converters;
+  return converters.get(cp, to_wide);
+}
+
+bool is_ascii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_ascii(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
+}
+
+// Decodes bytes, appending to out. With hold_incomplete, a multibyte sequence
+// cut off by the end of the input is not decoded; the return value is the
+// number of bytes consumed (the rest is that incomplete tail).
+std::size_t decode_into(std::string_view bytes, CodePage cp, std::wstring& out,
+                        bool hold_incomplete) {
+  if (is_ascii(bytes)) {
+    out.append(bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  const std::size_t start = out.size();
+  // Every byte yields at most one character.
+  out.resize(start + bytes.size());
+  iconv_t cd = converter(cp, true);
+
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* dest = reinterpret_cast<char*>(out.data() + start);
+  std::size_t dest_left = bytes.size() * sizeof(wchar_t);
+  auto put_replacement = [&] {
+    *reinterpret_cast<wchar_t*>(dest) = kReplacement;
+    dest += sizeof(wchar_t);
+    dest_left -= sizeof(wchar_t);
+  };
+
+  while (in_left > 0) {
+    if (cd == Converters::kFailed) {
+      // No table at all: keep ASCII, mark the rest.
+      auto byte = static_cast<unsigned char>(*in);
+      if (byte < 0x80) {
+        *reinterpret_cast<wchar_t*>(dest) = byte;
+        dest += sizeof(wchar_t);
+        dest_left -= sizeof(wchar_t);
+      } else {
+        put_replacement();
+      }
+      ++in;
+      --in_left;
+      continue;
+    }
+    if (iconv(cd, &in, &in_left, &dest, &dest_left) != static_cast<std::size_t>(-1)) break;
+    if (errno == EINVAL && hold_incomplete) break;
+    if (dest_left < sizeof(wchar_t)) break;  // cannot happen: one byte, at most one character
+    // EILSEQ (a bad byte) or EINVAL (a lead byte at the very end).
+    put_replacement();
+    ++in;
+    --in_left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(static_cast<std::size_t>(reinterpret_cast<wchar_t*>(dest) - out.data()));
+  return bytes.size() - in_left;
+}
+
+void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
+  if (is_ascii(text)) {
+    out.append(text.begin(), text.end());
+    return;
+  }
+  iconv_t cd = converter(cp, false);
+  char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
+  std::size_t in_left = text.size() * sizeof(wchar_t);
+  // Double-byte code pages: at most two bytes per character.
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * 2);
+  char* dest = out.data() + start;
+  std::size_t dest_left = text.size() * 2;
+  auto grow = [&] {
+    const std::size_t used = static_cast<std::size_t>(dest - out.data());
+    out.resize(out.size() + 16);
+    dest = out.data() + used;
+    dest_left += 16;
+  };
+
+  while (in_left > 0) {
+    if (cd != Converters::kFailed) {
+      if (iconv(cd, &in, &in_left, &dest, &dest_left) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        grow();
+        continue;
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // A character the code page lacks (or no table at all).
+    if (dest_left == 0) grow();
+    const auto ch = static_cast<std::uint32_t>(*reinterpret_cast<const wchar_t*>(in));
+    *dest++ = ch < 0x80 ? static_cast<char>(ch) : '?';
+    --dest_left;
+    in += sizeof(wchar_t);
+    in_left -= sizeof(wchar_t);
+  }
+  out.resize(static_cast<std::size_t>(dest - out.data()));
+}
+
+// Case folding for comparisons: ASCII and Latin-1 letters to upper case.
+wchar_t fold(wchar_t c) {
+  if (c >= L'a' && c <= L'z') return c - (L'a' - L'A');
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+}  // namespace
+
+std::wstring decode(std::string_view bytes, CodePage cp) {
+  std::wstring text;
+  decode_into(bytes, cp, text, false);
+  return text;
+}
+
+std::string encode(std::wstring_view text, CodePage cp) {
+  std::string bytes;
+  encode_into(text, cp, bytes);
+  return bytes;
+}
+
+std::size_t encoded_length(std::wstring_view text, CodePage cp) {
+  if (is_ascii(text)) return text.size();
+  return encode(text, cp).size();
+}
+
+std::wstring StreamDecoder::feed(std::string_view bytes) {
+  std::wstring text;
+  if (pending_.empty()) {
+    const std::size_t used = decode_into(bytes, cp_, text, true);
+    pending_.assign(bytes.substr(used));
+  } else {
+    std::string joined = std::move(pending_);
+    joined.append(bytes);
+    const std::size_t used = decode_into(joined, cp_, text, true);
+    pending_.assign(joined, used);
+  }
+  return text;
+}
+
+std::string to_utf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    auto c = static_cast<std::uint32_t>(wc);
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::wstring from_utf8(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out += static_cast<wchar_t>(lead);
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    std::uint32_t c = 0;
+    std::uint32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1, c = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2, c = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3, c = lead & 0x07, min = 0x10000;
+    }
+    bool ok = extra > 0 && i + static_cast<std::size_t>(extra) < bytes.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    if (ok) {
+      out += static_cast<wchar_t>(c);
+      i += static_cast<std::size_t>(extra) + 1;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::wstring trim(std::wstring_view text) {
+  const auto first = text.find_first_not_of(L' ');
+  if (first == std::wstring_view::npos) return {};
+  const auto last = text.find_last_not_of(L' ');
+  return std::wstring(text.substr(first, last - first + 1));
+}
+
+std::wstring to_upper(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& c : out) c = fold(c);
+  return out;
+}
+
+bool iequals(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+int icompare(std::wstring_view a, std::wstring_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const wchar_t fa = fold(a[i]);
+    const wchar_t fb = fold(b[i]);
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  // Texts that differ only in case still get a fixed order, so that a sorted
+  // work list comes out the same whatever order its entries arrived in.
+  const int exact = a.compare(b);
+  return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+}  // namespace kyr
