@@ -1,6 +1,14 @@
 // A SerialPort that reaches a Terminal model in the same process, on the
 // program's Clock. Unit tests use it as the terminal on one port number.
+//
+// Bytes written reach the terminal at once, with the speed of the settings
+// the port was opened with. input() hands over one piece of the terminal's
+// output per call, so a reply the terminal splits arrives across several
+// polls, as it would over a real line. wait_input() never blocks: with
+// nothing waiting it sleeps on the Clock (virtual time in tests).
 #pragma once
+
+#include <deque>
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -26,7 +34,7 @@ class MemoryPort : public kyr::SerialPort {
 
   // Faults of the cable: from now on the open port fails (LinkLost).
   void unplug() { unplugged_ = true; }
-  // How many times each port number was opened successfully.
+  // How many times the port was opened successfully.
   int opens() const { return opens_; }
 
  private:
@@ -38,7 +46,8 @@ class MemoryPort : public kyr::SerialPort {
   bool open_ = false;
   bool unplugged_ = false;
   int opens_ = 0;
-  std::vector<std::string> pending_;
+  int open_speed_ = 0;  // the speed the port was opened with
+  std::deque<std::string> pending_;
 };
 
 }  // namespace kyrsim
