@@ -1,0 +1,30 @@
+#include "shell/operations.h"
+
+#include <array>
+#include <string>
+
+#include "shell/shared.h"
+
+namespace kyr {
+
+namespace {
+
+// A command word whose operation this build does not carry yet must not be
+// mistaken for success by the calling program.
+void not_available(State& state) {
+  exit_msg(state, L"Error: " + state.command_line + L" is not available in this build");
+}
+
+}  // namespace
+
+std::span<const Operation> operations() {
+  static const std::array table{
+      Operation{std::nullopt, L"UPLOAD", not_available},
+      Operation{std::nullopt, L"DOWNLOAD", not_available},
+      Operation{std::nullopt, L"DOWNLOAD#", not_available},
+      Operation{std::nullopt, L"SYSTEM", not_available},
+  };
+  return table;
+}
+
+}  // namespace kyr

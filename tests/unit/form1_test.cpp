@@ -1,0 +1,156 @@
+#include "shell/form1.h"
+
+#include <gtest/gtest.h>
+
+#include "link/startup.h"
+#include "shell/display.h"
+#include "support/fakes.h"
+
+namespace kyr::testing {
+namespace {
+
+class Form1Test : public ProgramFixture {
+ protected:
+  Form1Test() : ProgramFixture(terminal_options(), 2) {}
+  static kyrsim::Options terminal_options() {
+    kyrsim::Options options;
+    options.speed = 115200;
+    return options;
+  }
+};
+
+TEST_F(Form1Test, StartsSearchingWithTheCaptionsOfTheLanguage) {
+  for (int language : {2052, 1028}) {
+    system.language = language;
+    window = FakeWindow{};
+    Form_Load(state);
+    const bool tw = language == 1028;
+    EXPECT_EQ(state.lang_tw, tw);
+    EXPECT_EQ(window.title(), L"com: 2   set: 115200,n,8,1");
+    EXPECT_EQ(window.label_text(), tw ? L"設備搜尋中......" : L"设备搜寻中......");
+    EXPECT_EQ(window.captions[Button::ul], tw ? L"上傳資料" : L"上传资料");
+    EXPECT_EQ(window.captions[Button::dl], tw ? L"下載資料" : L"下载资料");
+    EXPECT_EQ(window.captions[Button::del], tw ? L"清除資料" : L"清除资料");
+    EXPECT_EQ(window.captions[Button::sys], tw ? L"更新系統" : L"更新系统");
+    EXPECT_EQ(window.button_left(Button::dl), kButtonStartLeft);
+    // The first pass runs at 115200 and finds the terminal at once.
+    EXPECT_EQ(window.timer_interval(), kFoundSignalInterval);
+    port.close();
+    port.set_settings(kSettings19200);
+  }
+}
+
+TEST_F(Form1Test, SecondInstanceLeavesTheFirstOnesOutcomeAlone) {
+  dir.write("msg.txt", L"OK\r\n");
+  system.twin_running = true;
+  const auto status = run([&] { Form_Load(state); });
+  ASSERT_EQ(status, ExitStatus::no_outcome);
+  EXPECT_EQ(msg(), "OK\r\n");
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, L"重复执行!");
+  EXPECT_EQ(window.boxes[0].title, L"错误讯息");
+}
+
+TEST_F(Form1Test, PcClockBefore2012) {
+  clock.set_time({2011, 5, 1, 8, 0, 0, 0});
+  dir.write("msg.txt", L"OK\r\n");
+
+  state.command_line = L"UPLOAD";
+  ASSERT_EQ(run([&] { Form_Load(state); }), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(L"Error: 電腦時間錯誤!\r\n", CodePage::gbk));
+  EXPECT_TRUE(terminal.received_bytes().empty()) << "no search";
+
+  state.command_line.clear();
+  ASSERT_EQ(run([&] { Form_Load(state); }), ExitStatus::no_outcome);
+  EXPECT_EQ(msg(), "<none>") << "the old msg.txt went at start-up";
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, L"電腦時間錯誤!");
+}
+
+TEST_F(Form1Test, ReadCommandRunsBeforeTheClockCheckWithoutTerminal) {
+  clock.set_time({2011, 5, 1, 8, 0, 0, 0});
+  state.command_line = L"read 7";
+  ASSERT_EQ(run([&] { Form_Load(state); }), ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  EXPECT_TRUE(terminal.received_bytes().empty());
+}
+
+TEST_F(Form1Test, TimerSearchesAgainAndBlinksTheLabel) {
+  window.set_timer_interval(300);
+  state.search_again = true;
+  kyrsim::Options at19200;
+  at19200.speed = 19200;
+  terminal = kyrsim::Terminal(at19200);
+  port.set_settings(kSettings115200);  // the next pass runs at 19200
+  const bool visible = window.label_visible();
+  Timer1_Timer(state);
+  EXPECT_EQ(window.label_visible(), !visible);
+  EXPECT_EQ(window.timer_interval(), kFoundSignalInterval);
+
+  // A tick without search_again only blinks.
+  window.set_timer_interval(300);
+  const auto bytes = terminal.received_bytes().size();
+  Timer1_Timer(state);
+  EXPECT_EQ(window.label_visible(), visible);
+  EXPECT_EQ(terminal.received_bytes().size(), bytes);
+}
+
+struct DispatchCase {
+  std::wstring command_line;
+  std::string msg;
+};
+
+class DispatchTest : public Form1Test, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchTest, WordsThatNameNoOperationEndWithOk) {
+  state.command_line = GetParam().command_line;
+  Form_Load(state);
+  const auto status = run([&] { Timer1_Timer(state); });
+  ASSERT_TRUE(status);
+  EXPECT_EQ(msg(), GetParam().msg);
+  EXPECT_TRUE(button_shown(window, Button::dl)) << "the buttons were shown before the dispatch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form1, DispatchTest,
+    ::testing::Values(DispatchCase{L"HELLO", "OK\r\n"}, DispatchCase{L"UPLOAD ", "OK\r\n"},
+                      DispatchCase{L"upload", "Error: upload is not available in this build\r\n"}));
+
+TEST_F(Form1Test, ServiceCodeRevealsTheClearButtonUntilTheNextHide) {
+  window.answers = {L"482915736 ", std::nullopt, L"482915736"};
+  Form_DblClick(state);
+  Form_DblClick(state);
+  EXPECT_FALSE(state.service_mode);
+  EXPECT_FALSE(button_shown(window, Button::del));
+  ASSERT_EQ(window.prompts.size(), 2u);
+  EXPECT_EQ(window.prompts[0], L"|Serial number: ");
+
+  Form_DblClick(state);
+  EXPECT_TRUE(state.service_mode);
+  EXPECT_TRUE(button_shown(window, Button::del));
+  bt_hide(state);
+  EXPECT_FALSE(button_shown(window, Button::del));
+  bt_dis(state);
+  EXPECT_TRUE(button_shown(window, Button::del));
+}
+
+TEST_F(Form1Test, ClearButtonFollowsCltot) {
+  for (const auto& [content, shown] : std::vector<std::pair<std::wstring, bool>>{
+           {L"[File]\r\nCLTOT = 0 \r\n", true}, {L"[file]\r\ncltot=0\r\n", true},
+           {L"[File]\r\nCLTOT=1\r\n", false}, {L"[File]\r\nCLTOT=\r\n", false},
+           {L"[File]\r\nCLTOT=00\r\n", false}}) {
+    dir.write("ini/file.ini", content);
+    bt_hide(state);
+    bt_dis(state);
+    EXPECT_EQ(button_shown(window, Button::del), shown) << to_utf8(content);
+    EXPECT_EQ(state.ini_path, dir.path() / "ini" / "file.ini");
+  }
+}
+
+TEST_F(Form1Test, ClosingWritesClose) {
+  ASSERT_EQ(run([&] { Form_Unload(state); }), ExitStatus::close);
+  EXPECT_EQ(msg(), "CLOSE\r\n");
+}
+
+}  // namespace
+}  // namespace kyr::testing

@@ -1,0 +1,158 @@
+#include "link/replies.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+#include "support/scripted_port.h"
+
+namespace kyr::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+class RepliesTest : public ::testing::Test {
+ protected:
+  RepliesTest() {
+    system.dir = dir.path();
+    state.program_dir = dir.path();
+  }
+
+  template <typename Procedure>
+  std::optional<ExitStatus> run(Procedure procedure) {
+    try {
+      procedure();
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+    return std::nullopt;
+  }
+
+  std::string msg() const { return dir.exists("msg.txt") ? dir.read("msg.txt") : "<none>"; }
+
+  TempDir dir;
+  VirtualClock clock;
+  ScriptedPort port{clock};
+  FakeWindow window;
+  FakeSystem system;
+  FakeProcesses processes;
+  State state{Devices{window, port, clock, system, processes}};
+};
+
+TEST_F(RepliesTest, SendLineEndsWithCarriageReturnOnly) {
+  send_line(state, L"HEX ECHO");
+  EXPECT_EQ(port.sent, "HEX ECHO\r");
+}
+
+TEST_F(RepliesTest, AcknowledgementMayArriveInPieces) {
+  state.rx_text = L"old";
+  port.pieces = {"OK", "", "%"};
+  EXPECT_FALSE(run([&] { rec_ok(state); }));
+  EXPECT_EQ(state.rx_text, L"OK%");
+}
+
+TEST_F(RepliesTest, ReceiveProceduresCollectPiecesUpToTheirLastCharacter) {
+  port.pieces = {"\x02" "1\x03" "A", "", "B\x02\x01"};
+  rec_data(state);
+  EXPECT_EQ(state.rx_text, L"\x02" L"1\x03" L"AB\x02\x01");
+
+  port.pieces = {"10000", "0005 ", "\r"};
+  rec_kyrid(state);
+  EXPECT_EQ(state.term_id, 100000005);
+}
+
+TEST_F(RepliesTest, DataWaitReturnsAfterTheFirstNonEmptyRead) {
+  state.rx_text = L"a";
+  port.pieces = {"", "b", "c"};
+  rec_data1(state);
+  EXPECT_EQ(state.rx_text, L"ab");
+  EXPECT_EQ(port.pieces.size(), 1u);
+}
+
+TEST_F(RepliesTest, DoubleByteCharacterSplitAcrossReadsDecodesWhole) {
+  const std::string code = encode(L"中", CodePage::gbk);
+  port.pieces = {code.substr(0, 1), code.substr(1) + "\x01"};
+  rec_data(state);
+  EXPECT_EQ(state.rx_text, L"中\x01");
+}
+
+struct NumberCase {
+  std::string reply;
+  double term_id;
+  std::int16_t flash_id;
+};
+
+class NumberReplyTest : public RepliesTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberReplyTest, ReadsTheNumberAtTheStart) {
+  port.pieces = {GetParam().reply};
+  rec_kyrid(state);
+  EXPECT_EQ(state.term_id, GetParam().term_id);
+  port.pieces = {GetParam().reply};
+  rec_flash(state);
+  EXPECT_EQ(state.flash_id, GetParam().flash_id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, NumberReplyTest,
+                         ::testing::Values(NumberCase{"-1 \r", -1, -1}, NumberCase{"8\r", 8, 8},
+                                           NumberCase{"  12 \r", 12, 12},
+                                           NumberCase{"2.5\r", 2.5, 2},
+                                           NumberCase{"3.5\r", 3.5, 4},
+                                           NumberCase{"70000\r", 70000, 0},
+                                           NumberCase{"-40000\r", -40000, 0},
+                                           NumberCase{"x\r", 0, 0}));
+
+// How each wait ends when the terminal stays silent or the cable is pulled.
+struct LossCase {
+  const char* name;
+  void (*procedure)(State&);
+  bool command_given;
+  bool lang_tw;
+  bool unplugged;
+  std::optional<std::wstring> msg;  // msg.txt content, or none
+  std::wstring box;                 // box text, or empty
+};
+
+class LinkLossTest : public RepliesTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LinkLossTest, EndsTheProgramWithTheLostLinkText) {
+  const LossCase& c = GetParam();
+  state.command_line = c.command_given ? L"DOWNLOAD" : L"";
+  state.lang_tw = c.lang_tw;
+  port.lost = c.unplugged;
+  const auto status = run([&] { c.procedure(state); });
+  ASSERT_TRUE(status);
+  if (c.msg) {
+    EXPECT_EQ(*status, ExitStatus::error);
+    EXPECT_EQ(msg(), encode(*c.msg + L"\r\n", CodePage::gbk));
+    EXPECT_TRUE(window.boxes.empty());
+  } else {
+    EXPECT_EQ(*status, ExitStatus::no_outcome);
+    EXPECT_EQ(msg(), "<none>");
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].icon, BoxIcon::critical);
+    EXPECT_EQ(window.boxes[0].title, c.lang_tw ? L"錯誤訊息" : L"错误讯息");
+    EXPECT_EQ(window.boxes[0].text, c.box);
+  }
+  // A silent terminal is given at least 10 seconds; a failed port ends the wait at once.
+  if (c.unplugged) {
+    EXPECT_LT(clock.elapsed(), milliseconds(100));
+  } else {
+    EXPECT_GE(clock.elapsed(), milliseconds(10'000));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LinkLossTest,
+    ::testing::Values(
+        LossCase{"ack_box_even_with_command", rec_ok, true, false, false, std::nullopt, L"连线意外终止!"},
+        LossCase{"ack_box_interactive", rec_ok, false, true, false, std::nullopt, L"連線意外終止!"},
+        LossCase{"data_command_msg", rec_data, true, false, false, L"Error: 连线意外终止!", L""},
+        LossCase{"data_command_msg_tw", rec_data, true, true, false, L"Error: 連線意外終止!", L""},
+        LossCase{"data_interactive_box", rec_data, false, false, false, std::nullopt, L"连线意外终止!"},
+        LossCase{"id_command_msg", rec_kyrid, true, false, false, L"Error: 连线意外终止!", L""},
+        LossCase{"unplugged_data_command", rec_data, true, false, true, L"Error: 连线意外终止!", L""},
+        LossCase{"unplugged_ack", rec_ok, true, false, true, std::nullopt, L"连线意外终止!"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace kyr::testing

@@ -1,0 +1,167 @@
+// Test doubles for the window and the operating system, and a fixture that
+// puts a program together with the terminal model on virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "shell/state.h"
+#include "sim/model/memory_port.h"
+#include "sim/model/terminal.h"
+
+namespace kyr::testing {
+
+// Thrown where the real program would end.
+struct ProgramEnded {
+  ExitStatus status;
+};
+
+struct Box {
+  BoxIcon icon;
+  std::wstring title;
+  std::wstring text;
+};
+
+class FakeWindow : public Window {
+ public:
+  void set_events(WindowEvents* events) override { events_ = events; }
+  void set_title(std::wstring_view t) override { title_ = t; }
+  std::wstring title() const override { return title_; }
+  void set_button_caption(Button b, std::wstring_view c) override { captions[b] = c; }
+  void set_button_left(Button b, int left) override { lefts[b] = left; }
+  int button_left(Button b) const override {
+    auto it = lefts.find(b);
+    return it == lefts.end() ? kButtonStartLeft : it->second;
+  }
+  void set_label_text(std::wstring_view t) override { label_ = t; }
+  std::wstring label_text() const override { return label_; }
+  void set_label_visible(bool v) override { label_visible_ = v; }
+  bool label_visible() const override { return label_visible_; }
+  void set_timer_interval(int ms) override { interval_ = ms; }
+  int timer_interval() const override { return interval_; }
+  void message_box(BoxIcon icon, std::wstring_view title, std::wstring_view text) override {
+    boxes.push_back({icon, std::wstring(title), std::wstring(text)});
+  }
+  std::optional<std::wstring> input_box(std::wstring_view prompt, std::wstring_view title,
+                                        std::wstring_view) override {
+    prompts.push_back(std::wstring(title) + L"|" + std::wstring(prompt));
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void do_events() override {
+    ++events_processed;
+    if (on_do_events) on_do_events();
+  }
+  void show() override {}
+  int run() override { return 0; }
+
+  std::map<Button, std::wstring> captions;
+  std::map<Button, int> lefts;
+  std::vector<Box> boxes;
+  std::vector<std::wstring> prompts;
+  std::deque<std::optional<std::wstring>> answers;
+  std::function<void()> on_do_events;
+  long events_processed = 0;
+
+ private:
+  WindowEvents* events_ = nullptr;
+  std::wstring title_ = L"Form1";
+  std::wstring label_;
+  bool label_visible_ = true;
+  int interval_ = 0;
+};
+
+class FakeSystem : public System {
+ public:
+  int default_language() const override { return language; }
+  std::filesystem::path program_dir() const override { return dir; }
+  bool another_instance_running() override { return twin_running; }
+  [[noreturn]] void end_program(ExitStatus status) override { throw ProgramEnded{status}; }
+
+  int language = 2052;
+  std::filesystem::path dir;
+  bool twin_running = false;
+};
+
+class FakeProcesses : public Processes {
+ public:
+  Handle start(const std::filesystem::path&, const std::filesystem::path&) override { return -1; }
+  bool running(Handle) override { return false; }
+  void open_folder(const std::filesystem::path&) override {}
+};
+
+// A fresh program directory in the system's temporary folder.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kyr-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path_ / "ini");
+    std::filesystem::create_directories(path_ / "data" / "bak");
+    std::filesystem::create_directories(path_ / "data" / "download");
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the directory; text is written as GBK bytes.
+  void write(const std::string& relative, std::wstring_view text) const {
+    write_bytes(path_ / relative, encode(text, CodePage::gbk));
+  }
+  std::string read(const std::string& relative) const { return read_bytes(path_ / relative); }
+  bool exists(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The program on virtual time with the terminal model on one port number.
+class ProgramFixture : public ::testing::Test {
+ protected:
+  explicit ProgramFixture(kyrsim::Options terminal_options = {}, int terminal_port = 2)
+      : terminal(terminal_options), port(terminal, clock, terminal_port) {
+    system.dir = dir.path();
+    state.program_dir = dir.path();
+  }
+
+  // Runs a procedure that may end the program; returns how it ended.
+  template <typename Procedure>
+  std::optional<ExitStatus> run(Procedure procedure) {
+    try {
+      procedure();
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+    return std::nullopt;
+  }
+
+  std::string msg() const { return dir.exists("msg.txt") ? dir.read("msg.txt") : "<none>"; }
+
+  TempDir dir;
+  VirtualClock clock;
+  kyrsim::Terminal terminal;
+  kyrsim::MemoryPort port;
+  FakeWindow window;
+  FakeSystem system;
+  FakeProcesses processes;
+  State state{Devices{window, port, clock, system, processes}};
+};
+
+}  // namespace kyr::testing

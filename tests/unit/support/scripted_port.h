@@ -1,0 +1,51 @@
+// A serial port that hands out scripted reply pieces, one per read, for the
+// receive procedures' tests where exact piece boundaries matter.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+namespace kyr::testing {
+
+class ScriptedPort : public SerialPort {
+ public:
+  explicit ScriptedPort(Clock& clock) : clock_(clock) {}
+
+  void set_port_number(int n) override { number_ = n; }
+  int port_number() const override { return number_; }
+  void set_settings(std::string_view s) override { settings_ = s; }
+  std::string settings() const override { return settings_; }
+  void open() override { open_ = true; }
+  void close() override { open_ = false; }
+  bool is_open() const override { return open_; }
+  void output(std::string_view bytes) override {
+    if (lost) throw LinkLost("unplugged");
+    sent += bytes;
+  }
+  std::string input() override {
+    if (lost) throw LinkLost("unplugged");
+    if (pieces.empty()) return {};
+    std::string piece = pieces.front();
+    pieces.pop_front();
+    return piece;
+  }
+  void wait_input(std::chrono::milliseconds max) override {
+    if (lost) throw LinkLost("unplugged");
+    if (pieces.empty()) clock_.sleep(max);
+  }
+
+  std::deque<std::string> pieces;
+  std::string sent;
+  bool lost = false;
+
+ private:
+  Clock& clock_;
+  int number_ = 1;
+  std::string settings_{kSettings19200};
+  bool open_ = true;
+};
+
+}  // namespace kyr::testing
