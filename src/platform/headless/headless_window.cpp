@@ -60,6 +60,8 @@ class FlagScope {
 HeadlessWindow::HeadlessWindow(int input_fd, std::FILE* out, std::FILE* err)
     : input_fd_(input_fd), out_(out), err_(err) {}
 
+HeadlessWindow::~HeadlessWindow() { print_buttons_if_changed(); }
+
 void HeadlessWindow::set_title(std::wstring_view title) {
   if (title_printed_ && title == title_) return;
   title_ = title;
@@ -77,7 +79,6 @@ const std::wstring& HeadlessWindow::button_caption(Button button) const {
 
 void HeadlessWindow::set_button_left(Button button, int left_twips) {
   lefts_[index_of(button)] = left_twips;
-  print_buttons_if_changed();
 }
 
 int HeadlessWindow::button_left(Button button) const { return lefts_[index_of(button)]; }
@@ -120,6 +121,7 @@ std::optional<std::wstring> HeadlessWindow::input_box(std::wstring_view prompt, 
 void HeadlessWindow::do_events() { pump(milliseconds{0}); }
 
 void HeadlessWindow::show() {
+  print_buttons_if_changed();
   if (!title_printed_) {
     title_printed_ = true;
     print_line(out_, "title: " + one_line(title_));
@@ -142,6 +144,7 @@ void HeadlessWindow::close() {
 
 void HeadlessWindow::pump(milliseconds max_wait) {
   if (closed_) return;
+  print_buttons_if_changed();
   read_input(wait_until_next_event(max_wait));
   deliver_lines();
   deliver_due_tick();
@@ -240,6 +243,11 @@ void HeadlessWindow::check_close_request() {
 }
 
 void HeadlessWindow::print_line(std::FILE* stream, std::string_view line) {
+  print_buttons_if_changed();
+  write_line(stream, line);
+}
+
+void HeadlessWindow::write_line(std::FILE* stream, std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
@@ -252,7 +260,7 @@ void HeadlessWindow::print_buttons_if_changed() {
   }
   if (shown == printed_buttons_) return;
   printed_buttons_ = shown;
-  print_line(out_, shown);
+  write_line(out_, shown);
 }
 
 }  // namespace kyr

@@ -9,7 +9,9 @@
 //                             order dl ul del sys ("buttons:" alone for none)
 //   input: <title>: <prompt>  when an input box opens
 //
-// The label's visibility is not printed: while searching it blinks every
+// Buttons are moved one at a time; their line waits until the window would
+// repaint (the next event round, box or other line), so that showing three
+// buttons prints one line, not three. The label's visibility is not printed: while searching it blinks every
 // 300 ms, and a line per blink would drown everything else.
 //
 // A message box is one line "<title>: <text>" on the error stream and counts
@@ -45,6 +47,9 @@ class HeadlessWindow : public Window {
   // Reads commands from input_fd; writes the window's lines to out and the
   // message boxes to err. None of them is closed by the window.
   HeadlessWindow(int input_fd, std::FILE* out, std::FILE* err);
+  ~HeadlessWindow() override;
+  HeadlessWindow(const HeadlessWindow&) = delete;
+  HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
   void set_events(WindowEvents* events) override { events_ = events; }
 
@@ -96,7 +101,9 @@ class HeadlessWindow : public Window {
   void check_close_request();
   std::chrono::milliseconds wait_until_next_event(std::chrono::milliseconds cap) const;
 
+  // Lines to the output stream print the buttons' line first, if it waits.
   void print_line(std::FILE* stream, std::string_view line);
+  void write_line(std::FILE* stream, std::string_view line);
   void print_buttons_if_changed();
 
   int input_fd_;

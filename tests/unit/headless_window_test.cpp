@@ -1,0 +1,320 @@
+#include "platform/headless/headless_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kyr {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecordingEvents : WindowEvents {
+  std::vector<std::string> log;
+  std::function<void()> on_timer_hook;
+  std::function<void(Button)> on_click_hook;
+  std::function<void()> on_close_hook;
+
+  void on_timer() override {
+    log.push_back("timer");
+    if (on_timer_hook) on_timer_hook();
+  }
+  void on_click(Button button) override {
+    static const char* const names[] = {"dl", "ul", "del", "sys"};
+    log.push_back(std::string("click ") + names[static_cast<int>(button)]);
+    if (on_click_hook) on_click_hook(button);
+  }
+  void on_double_click() override { log.push_back("dblclick"); }
+  void on_close() override {
+    log.push_back("close");
+    if (on_close_hook) on_close_hook();
+  }
+  int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+};
+
+// A memory stream that the window writes to like a file.
+class CapturedStream {
+ public:
+  CapturedStream() : file_(open_memstream(&buffer_, &size_)) {}
+  ~CapturedStream() {
+    std::fclose(file_);
+    std::free(buffer_);
+  }
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+  std::FILE* file() const { return file_; }
+  std::vector<std::string> lines() {
+    std::fflush(file_);
+    std::vector<std::string> result;
+    std::string text(buffer_, size_);
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      result.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return result;
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+class HeadlessWindowTest : public ::testing::Test {
+ protected:
+  HeadlessWindowTest() {
+    if (::pipe(input_) != 0) std::abort();
+    window_ = std::make_unique<HeadlessWindow>(input_[0], out_.file(), err_.file());
+    window_->set_events(&events_);
+  }
+  ~HeadlessWindowTest() override {
+    window_.reset();
+    ::close(input_[0]);
+    if (input_[1] >= 0) ::close(input_[1]);
+  }
+
+  void type(const std::string& text) {
+    ASSERT_EQ(::write(input_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void end_input() {
+    ::close(input_[1]);
+    input_[1] = -1;
+  }
+  void show_buttons(std::initializer_list<Button> buttons) {
+    for (Button button : buttons) window_->set_button_left(button, kButtonShownLeft);
+  }
+  // Runs the window until `done` says so; a safety net closes it after a few
+  // seconds so that a fault fails the test instead of hanging it.
+  void run_until(std::function<bool()> done) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    bool gave_up = false;
+    window_->poll_close_request([&] {
+      gave_up = std::chrono::steady_clock::now() > give_up;
+      return gave_up || done();
+    });
+    window_->run();
+    EXPECT_FALSE(gave_up) << "the window did not reach the expected state";
+  }
+  // The same with do_events() rounds, leaving the window open.
+  void pump_until(std::function<bool()> done) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+      window_->do_events();
+      ::usleep(500);
+    }
+    EXPECT_TRUE(done()) << "the window did not reach the expected state";
+  }
+
+  int input_[2] = {-1, -1};
+  CapturedStream out_;
+  CapturedStream err_;
+  RecordingEvents events_;
+  std::unique_ptr<HeadlessWindow> window_;
+};
+
+TEST_F(HeadlessWindowTest, PrintsWhatTheWindowShowsWhenItChanges) {
+  window_->set_title(L"KYR");
+  window_->set_title(L"KYR");
+  window_->set_label_text(L"设备搜寻中......");
+  // Blinking while searching prints nothing.
+  for (int i = 0; i < 4; ++i) window_->set_label_visible(i % 2 == 0);
+  window_->set_label_text(L"设备搜寻中......");
+  window_->set_title(L"com: 3   set: 115200,n,8,1");
+  window_->set_label_text(L"第一行\r\n第二行\n第三行");
+  window_->set_label_text(L"");
+
+  EXPECT_EQ(out_.lines(), (std::vector<std::string>{
+                              "title: KYR",
+                              "status: 设备搜寻中......",
+                              "title: com: 3   set: 115200,n,8,1",
+                              "status: 第一行 / 第二行 / 第三行",
+                              "status: ",
+                          }));
+  EXPECT_TRUE(err_.lines().empty());
+}
+
+TEST_F(HeadlessWindowTest, ShowPrintsTheInitialTitleOnce) {
+  window_->show();
+  window_->show();
+  window_->set_title(L"KYR");
+  EXPECT_EQ(out_.lines(), std::vector<std::string>{"title: KYR"});
+  EXPECT_EQ(window_->title(), L"KYR");
+}
+
+TEST_F(HeadlessWindowTest, ButtonsPrintOneLinePerDisplayedSet) {
+  // Moving three buttons one after the other is one change of what is shown.
+  show_buttons({Button::ul, Button::dl, Button::sys});
+  window_->do_events();
+  window_->set_button_left(Button::del, kButtonShownLeft);
+  window_->set_label_text(L"清除资料");  // another line prints the waiting one first
+  window_->do_events();
+  for (Button button : kAllButtons) window_->set_button_left(button, kButtonHiddenLeft);
+  window_->do_events();
+  window_->set_button_left(Button::sys, kButtonStartLeft);  // still hidden
+  window_->do_events();
+  // Shown and hidden again between two rounds: nothing changed on screen.
+  window_->set_button_left(Button::ul, kButtonShownLeft);
+  window_->set_button_left(Button::ul, kButtonHiddenLeft);
+  window_->do_events();
+
+  EXPECT_EQ(out_.lines(), (std::vector<std::string>{
+                              "buttons: dl ul sys",
+                              "buttons: dl ul del sys",
+                              "status: 清除资料",
+                              "buttons:",
+                          }));
+  EXPECT_EQ(window_->button_left(Button::sys), kButtonStartLeft);
+}
+
+TEST_F(HeadlessWindowTest, MessageBoxIsOneLineOnTheErrorStream) {
+  window_->message_box(BoxIcon::critical, L"错误讯息", L"Error: 找不到设备\r\n请检查连接线");
+  window_->message_box(BoxIcon::information, L"提示讯息", L"OK");
+  EXPECT_EQ(err_.lines(), (std::vector<std::string>{"错误讯息: Error: 找不到设备 / 请检查连接线",
+                                                    "提示讯息: OK"}));
+  EXPECT_TRUE(out_.lines().empty());
+}
+
+TEST_F(HeadlessWindowTest, InputBoxTakesTheNextLineAndCommandsFollowIt) {
+  type("482915736\r\ndblclick\n");
+  EXPECT_EQ(window_->input_box(L"Serial number: ", L"", L""), std::optional<std::wstring>(L"482915736"));
+  EXPECT_TRUE(events_.log.empty()) << "the line after the answer waits for the next round";
+  window_->do_events();
+  EXPECT_EQ(events_.log, std::vector<std::string>{"dblclick"});
+  EXPECT_EQ(out_.lines(), std::vector<std::string>{"input: : Serial number: "});
+}
+
+TEST_F(HeadlessWindowTest, InputBoxAnswerKeepsBlanksAndChineseText) {
+  type(" 上传 \n");
+  EXPECT_EQ(window_->input_box(L"代码", L"提示讯息", L"x"), std::optional<std::wstring>(L" 上传 "));
+  EXPECT_EQ(out_.lines(), std::vector<std::string>{"input: 提示讯息: 代码"});
+}
+
+TEST_F(HeadlessWindowTest, EndOfInputCancelsInputBoxes) {
+  type("last line without a line feed");
+  end_input();
+  EXPECT_EQ(window_->input_box(L"p", L"t", L""), std::optional<std::wstring>(L"last line without a line feed"));
+  EXPECT_EQ(window_->input_box(L"p", L"t", L""), std::nullopt);
+  EXPECT_EQ(window_->input_box(L"p", L"t", L""), std::nullopt);
+}
+
+TEST_F(HeadlessWindowTest, LinesClickShownButtonsOnly) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"dl", {"click dl"}},       {"ul", {"click ul"}},   {"sys", {"click sys"}},
+      {"del", {}},                {"  dl \r", {"click dl"}}, {"dblclick", {"dblclick"}},
+      {"", {}},                   {"DL", {}},             {"unknown", {}},
+  };
+  show_buttons({Button::dl, Button::ul, Button::sys});
+  for (const Case& c : cases) {
+    events_.log.clear();
+    type(c.line + "\n");
+    window_->do_events();  // the line is in the pipe already: one round delivers it
+    EXPECT_EQ(events_.log, c.log) << "line \"" << c.line << "\"";
+  }
+  EXPECT_EQ(err_.lines(), (std::vector<std::string>{"ignored input: DL", "ignored input: unknown"}));
+}
+
+TEST_F(HeadlessWindowTest, CloseLineClosesAndEndsRun) {
+  type("close\ndl\n");
+  show_buttons({Button::dl});
+  run_until([] { return false; });
+  EXPECT_EQ(events_.log, std::vector<std::string>{"close"});
+  EXPECT_TRUE(window_->closed());
+}
+
+TEST_F(HeadlessWindowTest, CommandsReadDuringAnOperationAreDeliveredThen) {
+  show_buttons({Button::dl, Button::ul, Button::sys});
+  events_.on_click_hook = [&](Button) {
+    // What an operation does: hide the buttons, then keep the window alive.
+    for (Button button : kAllButtons) window_->set_button_left(button, kButtonHiddenLeft);
+    type("ul\ndblclick\nclose\n");
+    for (int round = 0; round < 1000 && !window_->closed(); ++round) window_->do_events();
+  };
+  type("dl\n");
+  run_until([] { return false; });
+  EXPECT_EQ(events_.log, (std::vector<std::string>{"click dl", "dblclick", "close"}));
+}
+
+TEST_F(HeadlessWindowTest, RunDeliversTimerTicksAndEndOfInputChangesNothing) {
+  end_input();
+  window_->set_timer_interval(5);
+  run_until([&] { return events_.count("timer") >= 3; });
+  EXPECT_GE(events_.count("timer"), 3);
+  EXPECT_EQ(events_.log.back(), "close");
+}
+
+TEST_F(HeadlessWindowTest, TimerIsNotReenteredWhileItsHandlerPumps) {
+  int depth = 0;
+  int deepest = 0;
+  events_.on_timer_hook = [&] {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (events_.count("timer") == 1) {
+      // A long step of a search pass: many intervals pass while it pumps.
+      const auto until = std::chrono::steady_clock::now() + 30ms;
+      while (std::chrono::steady_clock::now() < until) window_->do_events();
+    }
+    --depth;
+  };
+  window_->set_timer_interval(1);
+  run_until([&] { return events_.count("timer") >= 3; });
+  EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(HeadlessWindowTest, TimerIntervalSemantics) {
+  window_->set_timer_interval(99);
+  EXPECT_EQ(window_->timer_interval(), 99);
+  window_->set_timer_interval(0);
+  EXPECT_EQ(window_->timer_interval(), 0);
+  window_->set_timer_interval(-5);
+  EXPECT_EQ(window_->timer_interval(), 0);
+
+  // Setting the running interval again must not postpone the tick: if it
+  // restarted the timer, this would never see one.
+  window_->set_timer_interval(20);
+  pump_until([&] {
+    window_->set_timer_interval(20);
+    return events_.count("timer") > 0;
+  });
+  EXPECT_EQ(events_.count("timer"), 1);
+
+  // A tick handler that stops the timer stops it for good.
+  events_.on_timer_hook = [&] { window_->set_timer_interval(0); };
+  window_->set_timer_interval(1);
+  pump_until([&] { return events_.count("timer") == 2; });
+  for (int round = 0; round < 10; ++round) {
+    ::usleep(2000);
+    window_->do_events();
+  }
+  EXPECT_EQ(events_.count("timer"), 2);
+}
+
+TEST_F(HeadlessWindowTest, CloseRequestClosesAnOpenInputBox) {
+  bool requested = false;
+  window_->poll_close_request([&] { return requested; });
+  events_.on_timer_hook = [&] { requested = true; };
+  window_->set_timer_interval(1);
+  EXPECT_EQ(window_->input_box(L"Serial number: ", L"", L""), std::nullopt);
+  EXPECT_EQ(events_.count("close"), 1);
+  EXPECT_TRUE(window_->closed());
+  // A closed window delivers nothing more.
+  type("dblclick\n");
+  window_->do_events();
+  EXPECT_EQ(events_.count("dblclick"), 0);
+}
+
+}  // namespace
+}  // namespace kyr
