@@ -1,0 +1,185 @@
+// The program's place in the system: language, folder, running twin, ending,
+// started programs, close signals and the calendar of the real clock.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+
+namespace kyr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kyr-posix-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct LanguageCase {
+  const char* kyr_lang;
+  const char* lc_all;
+  const char* lc_messages;
+  const char* lang;
+  int expected;
+};
+
+TEST(PosixSystem, LanguageFromKyrLangElseTheLocale) {
+  const std::vector<LanguageCase> cases = {
+      {nullptr, nullptr, nullptr, "zh_TW.UTF-8", 1028},
+      {nullptr, nullptr, nullptr, "zh_CN.UTF-8", 2052},
+      {nullptr, nullptr, nullptr, "en_US.UTF-8", 1033},
+      {nullptr, nullptr, nullptr, nullptr, 1033},
+      {nullptr, "zh_TW.Big5", nullptr, "zh_CN.UTF-8", 1028},        // LC_ALL first
+      {nullptr, nullptr, "zh_CN.GBK", "zh_TW.UTF-8", 2052},         // then LC_MESSAGES
+      {nullptr, "", "", "zh_TW", 1028},                             // empty counts as unset
+      {"1028", nullptr, nullptr, "en_US.UTF-8", 1028},
+      {"2052", nullptr, nullptr, "zh_TW.UTF-8", 2052},
+      {"1041", nullptr, nullptr, "zh_TW.UTF-8", 1041},
+      {"chinese", nullptr, nullptr, "zh_TW.UTF-8", 1028},           // not a number
+      {nullptr, nullptr, nullptr, "zh_HK.UTF-8", 1033},
+  };
+  const PosixSystem system;
+  for (const LanguageCase& c : cases) {
+    const ScopedEnv kyr_lang("KYR_LANG", c.kyr_lang), lc_all("LC_ALL", c.lc_all),
+        lc_messages("LC_MESSAGES", c.lc_messages), lang("LANG", c.lang);
+    EXPECT_EQ(system.default_language(), c.expected)
+        << (c.kyr_lang ? c.kyr_lang : "-") << " " << (c.lc_all ? c.lc_all : "-") << " "
+        << (c.lc_messages ? c.lc_messages : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(PosixSystem, ProgramDirIsKyrHomeElseTheExecutablesFolder) {
+  const TempDir home;
+  {
+    const ScopedEnv env("KYR_HOME", home.path().c_str());
+    EXPECT_EQ(PosixSystem().program_dir(), home.path());
+  }
+  const ScopedEnv env("KYR_HOME", nullptr);
+  EXPECT_TRUE(fs::exists(PosixSystem().program_dir() / "posix_system_test"));
+}
+
+TEST(PosixSystem, OneInstancePerProgramDirectory) {
+  const TempDir home, other_home;
+  const ScopedEnv env("KYR_HOME", home.path().c_str());
+  std::optional<PosixSystem> first(std::in_place);
+  EXPECT_FALSE(first->another_instance_running());
+  EXPECT_FALSE(first->another_instance_running());  // its own claim is no twin
+  EXPECT_TRUE(PosixSystem().another_instance_running());
+  EXPECT_TRUE(fs::is_empty(home.path()));  // the lock lives elsewhere
+  {
+    const ScopedEnv elsewhere("KYR_HOME", other_home.path().c_str());
+    EXPECT_FALSE(PosixSystem().another_instance_running());
+  }
+  first.reset();
+  EXPECT_FALSE(PosixSystem().another_instance_running());
+}
+
+TEST(PosixSystemDeathTest, EndProgramExitsWithTheStatusAfterFlushing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static char held[256];
+        std::setvbuf(stderr, held, _IOFBF, sizeof held);  // kept until flushed
+        std::fputs("last words", stderr);
+        PosixSystem().end_program(ExitStatus::close);
+      },
+      ::testing::ExitedWithCode(2), "last words");
+  EXPECT_EXIT(PosixSystem().end_program(ExitStatus::no_outcome), ::testing::ExitedWithCode(3), "");
+}
+
+// Waits (briefly polling) until a started program has ended.
+bool ended(PosixProcesses& processes, Processes::Handle handle) {
+  for (int i = 0; i < 5000 && processes.running(handle); ++i) ::usleep(1000);
+  return !processes.running(handle);
+}
+
+TEST(PosixProcesses, StartsTheProgramInTheFolderWithoutArguments) {
+  const TempDir folder;
+  const fs::path script = folder.path() / "pre.exe";
+  std::ofstream(script) << "#!/bin/sh\npwd > where.txt\necho $# >> where.txt\n";
+  fs::permissions(script, fs::perms::owner_all);
+  const fs::path work = folder.path() / "work";
+  fs::create_directory(work);
+
+  PosixProcesses processes;
+  const Processes::Handle handle = processes.start(script, work);
+  ASSERT_GT(handle, 0);
+  ASSERT_TRUE(ended(processes, handle));
+  std::ifstream written(work / "where.txt");
+  std::string where, arguments;
+  std::getline(written, where);
+  std::getline(written, arguments);
+  EXPECT_EQ(fs::path(where), work);
+  EXPECT_EQ(arguments, "0");
+}
+
+TEST(PosixProcesses, WhatCannotStartGivesMinusOne) {
+  const TempDir folder;
+  PosixProcesses processes;
+  EXPECT_EQ(processes.start(folder.path() / "missing.exe", folder.path()), -1);
+  EXPECT_EQ(processes.start("/bin/true", folder.path() / "no-such-folder"), -1);
+  EXPECT_FALSE(processes.running(-1));
+}
+
+TEST(CloseSignals, SigtermAndSigintRequestClosing) {
+  install_close_signals();
+  EXPECT_FALSE(close_requested());
+  std::raise(SIGTERM);  // would end the test program without the handler
+  EXPECT_TRUE(close_requested());
+  std::raise(SIGINT);
+  EXPECT_TRUE(close_requested());
+}
+
+TEST(RealClock, CalendarFieldsAgreeWithEachOther) {
+  const ScopedEnv tz("TZ", "UTC");
+  ::tzset();
+  const LocalTime now = RealClock().now();
+  EXPECT_GE(now.year, 2000);
+  EXPECT_EQ(now.weekday, weekday_of(now.year, now.month, now.day));
+  const std::time_t seconds = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  EXPECT_EQ(now.month, utc.tm_mon + 1);
+}
+
+}  // namespace
+}  // namespace kyr
