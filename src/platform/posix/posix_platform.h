@@ -25,24 +25,27 @@ namespace kyr {
 // When KYR_PORTS is set it is the whole list: device paths separated by ':',
 // port n = entry n ("/dev/pts/3::/dev/ttyUSB0" makes port 1 a pseudo-terminal,
 // port 2 nothing, port 3 a USB adapter). Otherwise the machine's serial devices
-// are numbered in this order:
+// are numbered from 1 in this order:
 //   1. /dev/ttyUSB*  (USB serial adapters), by number: ttyUSB2 before ttyUSB10
 //   2. /dev/ttyACM*  (USB modems and CDC devices), by number
-//   3. /dev/ttyS*    (built-in UARTs), by number, only those with a UART behind
-//                    them (sysfs type not 0)
+//   3. /dev/ttyS*    (built-in UARTs), by number
 //   4. /dev/ttyAMA*  (ARM UARTs), by number
-//   5. any other /dev/tty<name><number> with a hardware device behind it
-//      (ttymxc*, ttySAC*, ...), by name, then number
-// never counting the system console (/dev/console, /dev/tty, /dev/tty0..63
-// and the devices named in /sys/class/tty/console/active). Entries beyond 256
-// are dropped. The list is taken once per process: plugging an adapter in
-// needs a restart to be seen.
+//   5. any other /dev/tty<letters><number> (ttymxc*, ttySAC*, ...), by name,
+//      then number
+// leaving out
+//   - the system console: /dev/console, /dev/tty, /dev/tty0..63 and the
+//     devices named in /sys/class/tty/console/active (a serial console);
+//   - devices that sysfs shows without hardware: no /sys/class/tty/<name>/device
+//     link, or for ttyS* a /sys/class/tty/<name>/type of 0 (no UART found);
+//   - devices of step 5 that sysfs does not know at all.
+// Entries beyond 256 are dropped. The list is taken once per process:
+// plugging an adapter in needs a restart to be seen.
 std::vector<std::string> serial_device_paths();
 
 // The list that a KYR_PORTS value names (entries kept as written, at most 256).
 std::vector<std::string> parse_port_list(std::string_view list);
 
-// The numbering order of step 1-5 above applied to device names (without
+// The numbering order of steps 1-5 above applied to device names (without
 // "/dev/"); names that are not serial devices (console, tty, ttyN, names
 // without a number) are dropped. Pure: the caller filters on hardware.
 std::vector<std::string> order_serial_devices(std::vector<std::string> names);
