@@ -200,6 +200,9 @@ TEST_F(QtWindowTest, ClickReachesShownButtonsOnly) {
   window_.set_button_left(Button::dl, kButtonHiddenLeft);
   click_at(dl_centre);
   EXPECT_TRUE(events_.log.empty());
+  // Nor does it take a click from the keyboard (it may still hold the focus).
+  button("dl")->click();
+  EXPECT_TRUE(events_.log.empty());
 }
 
 TEST_F(QtWindowTest, DoubleClickCountsOnTheBackgroundOnly) {

@@ -55,7 +55,10 @@ QtForm::QtForm() {
     widget->setGeometry(twips_to_pixels(kButtonStartLeft), twips_to_pixels(button_top_twips(button)),
                         twips_to_pixels(kButtonWidthTwips), twips_to_pixels(kButtonHeightTwips));
     widget->setAutoDefault(false);
-    connect(widget, &QPushButton::clicked, this, [this, button] {
+    connect(widget, &QPushButton::clicked, this, [this, button, widget] {
+      // A button moved out of the client area keeps its keyboard focus; a
+      // key press on it must not start a second operation inside the first.
+      if (!rect().intersects(widget->geometry())) return;
       if (events_) events_->on_click(button);
     });
     buttons_[static_cast<std::size_t>(button)] = widget;
