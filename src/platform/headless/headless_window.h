@@ -45,7 +45,8 @@ namespace kyr {
 class HeadlessWindow : public Window {
  public:
   // Reads commands from input_fd; writes the window's lines to out and the
-  // message boxes to err. None of them is closed by the window.
+  // message boxes to err. None of them is closed by the window; the streams
+  // must outlive it (it prints a waiting buttons line when destroyed).
   HeadlessWindow(int input_fd, std::FILE* out, std::FILE* err);
   ~HeadlessWindow() override;
   HeadlessWindow(const HeadlessWindow&) = delete;
