@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "link/clear_data.h"
 #include "shell/shared.h"
 
 namespace kyr {
@@ -23,6 +24,7 @@ std::span<const Operation> operations() {
       Operation{std::nullopt, L"DOWNLOAD", not_available},
       Operation{std::nullopt, L"DOWNLOAD#", not_available},
       Operation{std::nullopt, L"SYSTEM", not_available},
+      Operation{Button::del, L"", del_Click},
   };
   return table;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "download/merge.h"  // read_command, which start-up runs before any operation
 #include "platform/window.h"
 #include "shell/state.h"
 
@@ -12,14 +13,13 @@ namespace kyr {
 
 struct Operation {
   std::optional<Button> button;     // the button that starts it, if any
-  std::wstring_view command_word;   // the command word that starts it, if any
+  // The command word that starts it; empty for a button-only operation, and
+  // an empty word never matches a command line.
+  std::wstring_view command_word;
   void (*run)(State& state);
 };
 
 // Every operation the program offers.
 std::span<const Operation> operations();
-
-// The READ command: merges stored download files; ends the program.
-[[noreturn]] void read_command(State& state);
 
 }  // namespace kyr

@@ -1,0 +1,38 @@
+// Clearing the terminal's collected records, and pruning the PC's old backup
+// copies of downloaded data.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/state.h"
+
+namespace kyr {
+
+// The clear-data button: after the confirmation code (asked only with an
+// empty command line), empties the terminal's record store and data area and
+// says so. A wrong or cancelled answer sends nothing.
+void del_Click(State& state);
+
+// Whether the terminal is in hexadecimal already: the download has set it;
+// the clear-data button has to.
+enum class NumberBase { set_hex, already_hex };
+
+// Sends the two lines that empty the terminal's records, each acknowledged
+// (rec_ok): the record count, then the data area, whose size depends on the
+// flash type (700000 for type 8, else 300000; the older build knows only the
+// latter).
+void clear_terminal_data(State& state, NumberBase base);
+
+// Deletes the backups in data\bak older than 31 days. Never reports: the
+// first file that cannot be deleted ends the pruning.
+void delete_rtn(State& state);
+
+// The date of a backup, from its name as the download and the merge write it:
+// "<name><yyyymmdd>_<hhmmss>.txt" and "<name><yyyymmdd>_<hhmmss>xxx.txt".
+// A name too short for the stamp reads its first 8 characters; text that is
+// not a number reads as 0 (such a file is old).
+double backup_date(std::wstring_view file_name);
+
+}  // namespace kyr
