@@ -93,6 +93,8 @@ void Form_Unload(State& state) { exit_msg(state, L"CLOSE"); }
 
 void dispatch_command(State& state) {
   if (!state.command_given()) return;
+  // Let the window show the buttons before the operation takes over.
+  state.io.window.do_events();
   const std::wstring word = to_upper(state.command_line);
   for (const Operation& operation : operations()) {
     if (word == operation.command_word) {

@@ -97,6 +97,9 @@ class PosixSerialPort : public SerialPort {
   std::string settings_{kSettings19200};
   int fd_ = -1;
   std::string open_device_;
+  // When the last output has left the line, at the line rate.
+  std::chrono::steady_clock::time_point output_done_at_{};
+  static constexpr std::chrono::milliseconds kCloseMargin{10};
 };
 
 // --- Clock ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <system_error>
 
 #ifdef __linux__
@@ -142,9 +143,17 @@ void PosixSerialPort::configure_line(const std::string& device) {
 
 void PosixSerialPort::close() {
   if (fd_ < 0) return;
-  // Let the last line leave (a speed change is followed by a close and a
-  // reopen at the new speed), but only as long as the bytes need at line
-  // speed: a device that takes nothing must not hold the program.
+  // Let the last line leave before the port goes: a speed change is a line,
+  // a close and a reopen at the new speed, and the line must reach the far
+  // end at the old speed. A UART reports what it still holds (TIOCOUTQ); a
+  // pseudo-terminal reports nothing, so we also wait out the line time of
+  // the last output plus a margin for the far end to take it. Nothing here
+  // waits longer than the bytes need: a device that takes nothing must not
+  // hold the program.
+  const auto now = std::chrono::steady_clock::now();
+  if (output_done_at_ + kCloseMargin > now) {
+    std::this_thread::sleep_for(output_done_at_ + kCloseMargin - now);
+  }
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
     const int speed = std::max(settings_speed(settings_), 1200);
@@ -152,8 +161,11 @@ void PosixSerialPort::close() {
     while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < deadline) {
       ::poll(nullptr, 0, 1);
     }
+    // Whatever is still queued would hold close() itself; let it go. Only
+    // then: on a pseudo-terminal a flush also discards what the far end has
+    // not read yet.
+    if (queued > 0) ::tcflush(fd_, TCOFLUSH);
   }
-  ::tcflush(fd_, TCOFLUSH);  // so that close() does not wait for it either
   // The exclusive flag outlives our descriptor on a pseudo-terminal; clear it
   // so the next open (ours, at the other speed) is not refused.
   (void)::ioctl(fd_, TIOCNXCL);
@@ -168,6 +180,9 @@ void PosixSerialPort::lose_link(const std::string& what) {
 
 void PosixSerialPort::output(std::string_view bytes) {
   if (fd_ < 0) throw PortError("port " + std::to_string(number_) + " is not open");
+  const auto start = std::max(std::chrono::steady_clock::now(), output_done_at_);
+  output_done_at_ = start + std::chrono::microseconds(static_cast<long long>(bytes.size()) * 10'000'000LL /
+                                                      std::max(settings_speed(settings_), 1200));
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written > 0) {
