@@ -1,0 +1,248 @@
+#include "link/clear_data.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "link/replies.h"
+#include "shell/form1.h"
+#include "support/fakes.h"
+
+namespace kyr::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kClearLines300 = {"HEX FXTOT 0 WW+ ! ECHO", "FXD12 300000 WW ! ECHO"};
+
+// The terminal on port 2 at the port's default speed, link open, holding
+// records that clearing must remove.
+class ClearDataTest : public ProgramFixture {
+ protected:
+  ClearDataTest() {
+    port.set_port_number(2);
+    port.open();
+    terminal.add_record("1\x03" "A\x02");
+    for (Button button : kAllButtons) window.set_button_left(button, kButtonShownLeft);
+    window.set_label_visible(false);
+  }
+
+  bool cleared() const { return terminal.records().empty(); }
+};
+
+struct AnswerCase {
+  std::optional<std::wstring> answer;  // nullopt: the box was cancelled
+  bool clears;
+};
+
+class ClearDataAnswer : public ClearDataTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ClearDataAnswer, OnlyTheExactCodeClears) {
+  window.answers = {GetParam().answer};
+  del_Click(state);
+  const bool clears = GetParam().clears;
+  EXPECT_EQ(window.prompts.size(), 1u);
+  EXPECT_EQ(terminal.transcript(), clears ? kClearLines300 : Lines{});
+  EXPECT_EQ(cleared(), clears);
+  EXPECT_EQ(window.boxes.size(), clears ? 1u : 0u);
+}
+
+// The code has no letters, so upper-casing the answer can never make another
+// answer match.
+INSTANTIATE_TEST_SUITE_P(Answers, ClearDataAnswer,
+                         ::testing::Values(AnswerCase{L"740261", true},
+                                           AnswerCase{std::nullopt, false},
+                                           AnswerCase{L"", false},
+                                           AnswerCase{L"740260", false},
+                                           AnswerCase{L"740261 ", false},
+                                           AnswerCase{L" 740261", false},
+                                           AnswerCase{L"7402610", false}));
+
+TEST_F(ClearDataTest, CommandLineRunAsksNothing) {
+  state.command_line = L"X";
+  del_Click(state);
+  EXPECT_TRUE(window.prompts.empty());
+  EXPECT_EQ(terminal.transcript(), kClearLines300);
+}
+
+struct FlashCase {
+  Variant variant;
+  std::int16_t flash_id;
+  std::string line;
+  std::int64_t data_area;
+};
+
+TEST_F(ClearDataTest, DataAreaFollowsTheFlashType) {
+  const std::vector<FlashCase> cases = {
+      {Variant::current, 8, "FXD12 700000 WW ! ECHO", 0x700000},
+      {Variant::current, 0, "FXD12 300000 WW ! ECHO", 0x300000},
+      {Variant::current, 9, "FXD12 300000 WW ! ECHO", 0x300000},
+      {Variant::older, 8, "FXD12 300000 WW ! ECHO", 0x300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line + " flash " + std::to_string(c.flash_id));
+    state.variant = c.variant;
+    state.flash_id = c.flash_id;
+    window.answers = {L"740261"};
+    del_Click(state);
+    EXPECT_EQ(terminal.transcript().back(), c.line);
+    EXPECT_EQ(terminal.data_area(), c.data_area);
+  }
+}
+
+TEST_F(ClearDataTest, DownloadSendsThePairWithoutSettingTheBase) {
+  send_line(state, L"HEX ECHO");
+  rec_ok(state);
+  clear_terminal_data(state, NumberBase::already_hex);
+  EXPECT_EQ(terminal.transcript(),
+            (Lines{"HEX ECHO", "FXTOT 0 WW+ ! ECHO", "FXD12 300000 WW ! ECHO"}));
+  EXPECT_TRUE(cleared());
+  EXPECT_EQ(terminal.data_area(), 0x300000);
+}
+
+struct LanguageCase {
+  bool lang_tw;
+  std::wstring prompt;  // title|question, as the fake window records it
+  std::wstring status;
+  std::wstring done_title;
+  std::wstring done_text;
+};
+
+TEST_F(ClearDataTest, TextsInBothLanguages) {
+  const std::vector<LanguageCase> cases = {
+      {false, L"清除资料|确定清除资料? (确定资料已下载完成再清除) [740261]", L"资料清除中......",
+       L"提示讯息", L"清除资料完成!"},
+      {true, L"清除資料|確定清除資料? (確定資料已下載完成再清除) [740261]", L"資料清除中......",
+       L"提示訊息", L"清除資料完成!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang_tw ? "lang_tw" : "simplified");
+    state.lang_tw = c.lang_tw;
+    window.prompts.clear();
+    window.boxes.clear();
+    window.answers = {L"740261"};
+    // What the window shows while the terminal is being cleared.
+    std::wstring shown_status;
+    window.on_do_events = [&] {
+      if (window.label_visible()) shown_status = window.label_text();
+    };
+    const auto buttons_before = window.lefts;
+    del_Click(state);
+    window.on_do_events = nullptr;
+
+    ASSERT_EQ(window.prompts.size(), 1u);
+    EXPECT_EQ(window.prompts[0], c.prompt);
+    EXPECT_EQ(shown_status, c.status);
+    EXPECT_FALSE(window.label_visible()) << "the label hides again when done";
+    EXPECT_EQ(window.lefts, buttons_before) << "the buttons stay as they are";
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].icon, BoxIcon::information);
+    EXPECT_EQ(window.boxes[0].title, c.done_title);
+    EXPECT_EQ(window.boxes[0].text, c.done_text);
+  }
+}
+
+TEST_F(ClearDataTest, TheDelButtonStartsIt) {
+  Form1 form(state);
+  window.answers = {L"740261"};
+  form.on_click(Button::del);
+  EXPECT_EQ(terminal.transcript(), kClearLines300);
+}
+
+TEST_F(ClearDataTest, NoCommandWordStartsIt) {
+  for (const wchar_t* line : {L"DEL", L"del"}) {
+    state.command_line = line;
+    EXPECT_EQ(run([&] { dispatch_command(state); }), ExitStatus::ok);
+  }
+  EXPECT_TRUE(terminal.transcript().empty());
+  EXPECT_TRUE(window.prompts.empty());
+}
+
+// Pruning. The virtual clock stands at 2026-12-06, so 31 days ago is
+// 2026-11-05.
+struct DateCase {
+  std::wstring name;
+  double date;
+};
+
+TEST(BackupDate, ReadFromTheStampOfEitherBackupKind) {
+  const std::vector<DateCase> cases = {
+      {L"A20261105_120000.txt", 20261105},
+      {L"A#12#20261105_120000.txt", 20261105},
+      {L"A20261105_120000xxx.txt", 20261105},
+      {L"A#20261105_120000XXX.TXT", 20261105},
+      {L"20261105_120000xxx.txt", 20261105},
+      {L"20261105_120000.txt", 20261105},
+      {L"20261105_12000.txt", 20261105},  // shorter than 19: the first 8
+      {L"20261201.txt", 20261201},
+      {L"notes.txt", 0},
+      {L"xxx.txt", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.name));
+    EXPECT_EQ(backup_date(c.name), c.date);
+  }
+}
+
+class PruneTest : public ProgramFixture {
+ protected:
+  std::filesystem::path bak() const { return dir.path() / "data" / "bak"; }
+  void put(const std::string& name) { std::ofstream(bak() / name) << "x"; }
+  bool kept(const std::string& name) const { return std::filesystem::exists(bak() / name); }
+};
+
+struct PruneCase {
+  std::string name;
+  bool kept;
+};
+
+TEST_F(PruneTest, KeepsThirtyOneDaysOfBothBackupKinds) {
+  const std::vector<PruneCase> cases = {
+      {"A20261105_000000.txt", true},
+      {"A20261104_235959.txt", false},
+      {"A#12#20261206_080000.txt", true},
+      {"A20261105_000000xxx.txt", true},
+      {"A20261104_235959xxx.txt", false},
+      {"20261201.txt", true},
+      {"notes.txt", false},
+      {"A20200101_000000.dat", true},  // not a text file: not a backup
+  };
+  for (const auto& c : cases) put(c.name);
+  delete_rtn(state);
+  for (const auto& c : cases) EXPECT_EQ(kept(c.name), c.kept) << c.name;
+}
+
+TEST_F(PruneTest, NoBackupsOrNoFolderIsNothingToDo) {
+  delete_rtn(state);
+  std::filesystem::remove_all(bak());
+  delete_rtn(state);
+  EXPECT_EQ(msg(), "<none>");
+}
+
+TEST_F(PruneTest, FirstBackupThatCannotGoEndsThePruning) {
+  put("0A20200101_000000.txt");
+  // A name that is not UTF-8 (copied from another system) reaches the program
+  // changed, so the file cannot be deleted by that name, even by root.
+  put("A\xB2\xE2" "20200101_000000.txt");
+  put("B20200101_000000.txt");
+  delete_rtn(state);
+  EXPECT_FALSE(kept("0A20200101_000000.txt"));
+  EXPECT_TRUE(kept("A\xB2\xE2" "20200101_000000.txt"));
+  EXPECT_TRUE(kept("B20200101_000000.txt"));
+  EXPECT_TRUE(window.boxes.empty());
+}
+
+TEST_F(PruneTest, ReadOnlyFolderIsLeftAlone) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root deletes in a read-only folder";
+  put("A20200101_000000.txt");
+  ::chmod(bak().c_str(), 0555);
+  delete_rtn(state);
+  ::chmod(bak().c_str(), 0755);
+  EXPECT_TRUE(kept("A20200101_000000.txt"));
+  EXPECT_TRUE(window.boxes.empty());
+}
+
+}  // namespace
+}  // namespace kyr::testing
