@@ -1,0 +1,219 @@
+#include "download/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "shell/form1.h"
+#include "support/fakes.h"
+
+namespace kyr::testing {
+namespace {
+
+struct MatchCase {
+  std::wstring file_name;
+  std::wstring read_name;
+  bool matches;
+};
+
+TEST(MergeNames, OnlyTheOutputNameFollowedByTheDownloadStamp) {
+  const std::vector<MatchCase> cases = {
+      {L"A20240101_080000.txt", L"A", true},
+      {L"a20240101_080000.TXT", L"A", true},
+      {L"AB20240101_080000.txt", L"A", false},  // another output name
+      {L"A120240101_080000.txt", L"A", false},
+      {L"A20240101_080000.txt.txt", L"A", false},
+      {L"A2024010_080000.txt", L"A", false},
+      {L"A20240101080000.txt", L"A", false},
+      {L"A20240101_080000xxx.txt", L"A", false},
+      {L"A#12#20240101_080000.txt", L"A#", true},
+      {L"A#-1#20240101_080000.txt", L"A#", true},  // a terminal without an id
+      {L"A#12#20240101_080000.txt", L"A", false},
+      {L"A##20240101_080000.txt", L"A#", false},
+      {L"A#20240101_080000.txt", L"A#", false},
+      {L"A#1#2#20240101_080000.txt", L"A#", false},
+      {L"7x20240101_080000.txt", L"7x", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.file_name) + " for " + to_utf8(c.read_name));
+    EXPECT_EQ(is_download_of(c.file_name, c.read_name), c.matches);
+  }
+}
+
+struct ContentCase {
+  std::vector<std::wstring> contents;
+  bool column_map;
+  std::wstring merged;
+};
+
+TEST(MergeContents, LaterTitleLinesGoOnlyWithAColumnMap) {
+  const std::vector<ContentCase> cases = {
+      {{L"T\r\n1\r\n", L"T\r\n2\r\n"}, true, L"T\r\n1\r\n2\r\n"},
+      {{L"T\r\n1\r\n", L"T\r\n2\r\n"}, false, L"T\r\n1\r\nT\r\n2\r\n"},
+      {{L"T\r\n1\r\n", L"no line end"}, true, L"T\r\n1\r\nno line end"},
+      {{std::wstring(L"  a\0b  ", 7), L" c "}, false, L"abc"},
+      {{L"  ", L""}, true, L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(merge_contents(c.contents, c.column_map), c.merged);
+}
+
+// The program directory holds data\, data\download\ and data\bak\; the
+// virtual clock stands at 2026-12-06 23:49:25.
+constexpr const char* kStamp = "20261206_234925";
+
+class ReadCommandTest : public ProgramFixture {
+ protected:
+  void settings(std::wstring_view file_section) {
+    dir.write("ini/file.ini", L"[File]\r\n" + std::wstring(file_section));
+  }
+  void download(const std::string& name, std::wstring_view text) {
+    dir.write("data/download/" + name, text);
+  }
+  std::optional<ExitStatus> read(std::wstring_view command_line) {
+    state.command_line = command_line;
+    return run([&] { read_command(state); });
+  }
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / folder))
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  using Names = std::vector<std::string>;
+};
+
+TEST_F(ReadCommandTest, MergesTheTerminalsFilesAndDropsLaterTitleLines) {
+  settings(L"1=A#,1,Code\r\n");
+  download("A#12#20240101_080000.txt", L"Code,Qty\r\n1,2\r\n");
+  download("A#13#20240101_090000.txt", L"Code,Qty\r\n3,4\r\n");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  const std::string merged = "Code,Qty\r\n1,2\r\n3,4\r\n\r\n";
+  EXPECT_EQ(dir.read("data/A#.txt"), merged);
+  EXPECT_EQ(dir.read(std::string("data/bak/A#") + kStamp + ".txt"), merged);
+  EXPECT_EQ(files("data/download"), Names{});
+}
+
+TEST_F(ReadCommandTest, WithoutAColumnMapFilesAreAppendedWhole) {
+  settings(L"1=A\r\n");
+  download("A20240101_080000.txt", L"T\r\n1\r\n");
+  download("A20240101_090000.txt", L"T\r\n2\r\n");
+  EXPECT_EQ(read(L"read1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/A.txt"), "T\r\n1\r\nT\r\n2\r\n\r\n");
+}
+
+TEST_F(ReadCommandTest, ReplacedDataFileSurvivesAsBackup) {
+  settings(L"1=A,1\r\n");
+  dir.write("data/A.txt", L"old");
+  download("A20240101_080000.txt", L"new\r\n");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read(std::string("data/bak/A") + kStamp + "xxx.txt"), "old");
+  EXPECT_EQ(dir.read("data/A.txt"), "new\r\n\r\n");
+}
+
+TEST_F(ReadCommandTest, NoMatchingFilesWritesNothing) {
+  settings(L"1=A,1\r\n");
+  dir.write("data/A.txt", L"old");
+  download("B20240101_080000.txt", L"b\r\n");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  EXPECT_EQ(dir.read("data/A.txt"), "old");
+  EXPECT_EQ(files("data/bak"), Names{});
+  EXPECT_EQ(files("data/download"), Names{"B20240101_080000.txt"});
+}
+
+TEST_F(ReadCommandTest, AnotherNameWithTheSamePrefixIsLeftAlone) {
+  settings(L"1=A,1\r\n2=AB,1\r\n");
+  download("A20240101_080000.txt", L"a\r\n");
+  download("AB20240101_080000.txt", L"ab\r\n");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/A.txt"), "a\r\n\r\n");
+  EXPECT_EQ(files("data/download"), Names{"AB20240101_080000.txt"});
+}
+
+TEST_F(ReadCommandTest, IdentifierWithoutAnEntryUsesTheDownloadsName) {
+  settings(L"1=A,1\r\n");
+  download("7x20240101_080000.txt", L"seven\r\n");
+  download("A20240101_080000.txt", L"a\r\n");
+  EXPECT_EQ(read(L"READ7"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/7x.txt"), "seven\r\n\r\n");
+  EXPECT_FALSE(dir.exists("data/.txt"));
+  EXPECT_EQ(files("data/download"), Names{"A20240101_080000.txt"});
+}
+
+TEST_F(ReadCommandTest, StartUpHandsTheReadLineOverBeforeTheClockCheck) {
+  settings(L"1=A,1\r\n");
+  download("A20240101_080000.txt", L"a\r\n");
+  clock.set_time({2011, 1, 1, 0, 0, 0, 6});
+  state.command_line = L"rEaD1";
+  EXPECT_EQ(run([&] { Form_Load(state); }), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/A.txt"), "a\r\n\r\n");
+  EXPECT_TRUE(terminal.transcript().empty());
+}
+
+// A failure ends the run with "Error: " and leaves the download files, every
+// backup and, where the failure comes first, the data file as they were.
+struct FailureCase {
+  std::string what;
+  bool old_data;                           // data\A.txt holds "old" before
+  std::function<void(const TempDir&)> break_tree;
+  std::optional<std::string> data_after;   // nullopt: data\A.txt absent
+};
+
+class ReadCommandFailure : public ReadCommandTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReadCommandFailure, StopsWithTheSystemsDescriptionAndDeletesNothing) {
+  const FailureCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  settings(L"1=A,1\r\n");
+  if (c.old_data) dir.write("data/A.txt", L"old");
+  download("A20240101_080000.txt", L"a\r\n");
+  c.break_tree(dir);
+  const auto bak_before = dir.exists("data/bak") ? files("data/bak") : Names{};
+
+  EXPECT_EQ(read(L"READ1"), ExitStatus::error);
+  EXPECT_EQ(msg().rfind("Error: ", 0), 0u) << msg();
+  EXPECT_NE(msg().find("data/"), std::string::npos) << "names the file: " << msg();
+  if (dir.exists("data/download")) {
+    EXPECT_EQ(files("data/download"), Names{"A20240101_080000.txt"});
+  }
+  if (dir.exists("data/bak")) {
+    EXPECT_EQ(files("data/bak"), bak_before);
+    for (const auto& name : bak_before) EXPECT_EQ(dir.read("data/bak/" + name), "earlier");
+  }
+  if (c.data_after) {
+    EXPECT_EQ(dir.read("data/A.txt"), *c.data_after);
+  } else {
+    EXPECT_FALSE(dir.exists("data/A.txt"));
+  }
+}
+
+void remove(const TempDir& d, const char* folder) { std::filesystem::remove_all(d.path() / folder); }
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenTrees, ReadCommandFailure,
+    ::testing::Values(
+        FailureCase{"no download folder", true, [](const TempDir& d) { remove(d, "data/download"); },
+                    "old"},
+        FailureCase{"no backup folder", true, [](const TempDir& d) { remove(d, "data/bak"); }, "old"},
+        FailureCase{"no backup folder, no data yet", false,
+                    [](const TempDir& d) { remove(d, "data/bak"); }, std::nullopt},
+        // Two runs within one second must not replace the first run's copy.
+        FailureCase{"copy of the old data taken", true,
+                    [](const TempDir& d) {
+                      d.write(std::string("data/bak/A") + kStamp + "xxx.txt",
+                              L"earlier");
+                    },
+                    "old"},
+        FailureCase{"backup name taken", false,
+                    [](const TempDir& d) {
+                      d.write(std::string("data/bak/A") + kStamp + ".txt",
+                              L"earlier");
+                    },
+                    "a\r\n\r\n"}));
+
+}  // namespace
+}  // namespace kyr::testing
