@@ -97,7 +97,7 @@ void dispatch_command(State& state) {
   state.io.window.do_events();
   const std::wstring word = to_upper(state.command_line);
   for (const Operation& operation : operations()) {
-    if (word == operation.command_word) {
+    if (!operation.command_word.empty() && word == operation.command_word) {
       operation.run(state);
       return;
     }
@@ -108,10 +108,16 @@ void dispatch_command(State& state) {
 void Form1::on_timer() { Timer1_Timer(state_); }
 
 void Form1::on_click(Button button) {
+  // Waits inside an operation process window events; a click that arrives
+  // then (clear data leaves its buttons shown) must not start a second
+  // dialogue with the terminal in the middle of the first.
+  if (operation_running_) return;
   for (const Operation& operation : operations()) {
     if (operation.button == button) {
+      operation_running_ = true;
       state_.ini_cache.clear();
       operation.run(state_);
+      operation_running_ = false;
       return;
     }
   }

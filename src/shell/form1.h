@@ -32,6 +32,7 @@ class Form1 : public WindowEvents {
 
  private:
   State& state_;
+  bool operation_running_ = false;
 };
 
 // Everything main() does after building the devices: Form_Load, then the

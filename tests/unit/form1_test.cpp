@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/startup.h"
 #include "shell/display.h"
 #include "support/fakes.h"
@@ -145,6 +147,20 @@ TEST_F(Form1Test, ClearButtonFollowsCltot) {
     EXPECT_EQ(button_shown(window, Button::del), shown) << to_utf8(content);
     EXPECT_EQ(state.ini_path, dir.path() / "ini" / "file.ini");
   }
+}
+
+TEST_F(Form1Test, ClickDuringAnOperationStartsNoSecondOne) {
+  port.set_port_number(2);
+  port.set_settings(kSettings115200);
+  port.open();
+  Form1 form(state);
+  window.answers = {L"740261", L"740261"};
+  window.on_do_events = [&] { form.on_click(Button::del); };
+  form.on_click(Button::del);
+  EXPECT_EQ(window.prompts.size(), 1u);
+  EXPECT_EQ(std::count(terminal.transcript().begin(), terminal.transcript().end(),
+                       "HEX FXTOT 0 WW+ ! ECHO"),
+            1);
 }
 
 TEST_F(Form1Test, ClosingWritesClose) {
