@@ -1,8 +1,6 @@
 // The real window, driven on Qt's offscreen platform.
-//
-// With KYR_SCREENSHOT=<file.png> set, one more case saves a picture of the
-// window as an operator sees it (tools/screenshot.sh).
 #include "platform/qt/qt_window.h"
+#include "support/gui_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,31 +46,9 @@ struct RecordingEvents : WindowEvents {
   int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
 };
 
-// Answers the next modal dialog of the given kind from inside its own event
-// loop, the way a user would.
-template <typename Dialog>
-void answer_next_modal(std::function<void(Dialog*)> answer) {
-  auto* poller = new QTimer;
-  poller->setInterval(5);
-  QObject::connect(poller, &QTimer::timeout, [poller, answer] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    poller->stop();
-    poller->deleteLater();
-    answer(dialog);
-  });
-  poller->start();
-}
-
 class QtWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "gui_qt_window_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { gui::ensure_application("gui_qt_window_test"); }
 
   QtWindowTest() { window_.set_events(&events_); }
 
@@ -80,30 +56,13 @@ class QtWindowTest : public ::testing::Test {
   QPushButton* button(const char* name) const { return form()->findChild<QPushButton*>(name); }
   QLabel* label() const { return form()->findChild<QLabel*>("Label1"); }
 
-  // A mouse event at a point of the client area goes to whatever widget lies
-  // there, as the window system would send it.
-  void send_mouse(QEvent::Type type, QPoint at) {
-    QWidget* target = form()->childAt(at);
-    if (target == nullptr) target = form();
-    const QPoint local = target->mapFrom(form(), at);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), QPointF(form()->mapToGlobal(at)), Qt::LeftButton, held,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  }
+  void send_mouse(QEvent::Type type, QPoint at) { gui::send_mouse(form(), type, at); }
   void click_at(QPoint at) {
     send_mouse(QEvent::MouseButtonPress, at);
     send_mouse(QEvent::MouseButtonRelease, at);
   }
 
-  // Processes events until `done`, with a safety net against a hang.
-  void pump_until(std::function<bool()> done) {
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < give_up) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    EXPECT_TRUE(done()) << "the window did not reach the expected state";
-  }
+  void pump_until(std::function<bool()> done) { gui::pump_until(done); }
 
   RecordingEvents events_;
   QtWindow window_;
@@ -233,7 +192,7 @@ TEST_F(QtWindowTest, DoubleClickCountsOnTheBackgroundOnly) {
 TEST_F(QtWindowTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled) {
   window_.show();
   QString seen_title, seen_prompt, seen_default;
-  answer_next_modal<QInputDialog>([&](QInputDialog* dialog) {
+  gui::answer_next_modal<QInputDialog>([&](QInputDialog* dialog) {
     seen_title = dialog->windowTitle();
     seen_prompt = dialog->labelText();
     seen_default = dialog->textValue();
@@ -245,14 +204,14 @@ TEST_F(QtWindowTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled) {
   EXPECT_EQ(seen_prompt, "Serial number: ");
   EXPECT_EQ(seen_default, QString::fromWCharArray(L"默认"));
 
-  answer_next_modal<QInputDialog>([](QInputDialog* dialog) {
+  gui::answer_next_modal<QInputDialog>([](QInputDialog* dialog) {
     dialog->setTextValue("typed, then cancelled");
     dialog->reject();
   });
   EXPECT_EQ(window_.input_box(L"Serial number: ", L"", L""), std::nullopt);
 
   // An accepted empty answer is an answer, not a cancel.
-  answer_next_modal<QInputDialog>([](QInputDialog* dialog) { dialog->accept(); });
+  gui::answer_next_modal<QInputDialog>([](QInputDialog* dialog) { dialog->accept(); });
   EXPECT_EQ(window_.input_box(L"Serial number: ", L"", L""), std::optional<std::wstring>(L""));
 }
 
@@ -265,7 +224,7 @@ TEST_F(QtWindowTest, MessageBoxShowsIconTitleTextAndOneButton) {
     QMessageBox::Icon seen_icon = QMessageBox::NoIcon;
     QString seen_title, seen_text;
     qsizetype buttons = 0;
-    answer_next_modal<QMessageBox>([&](QMessageBox* box) {
+    gui::answer_next_modal<QMessageBox>([&](QMessageBox* box) {
       seen_icon = box->icon();
       seen_title = box->windowTitle();
       seen_text = box->text();
@@ -332,21 +291,6 @@ TEST_F(QtWindowTest, ClosingByTheUserCallsOnCloseOnce) {
   form()->close();
   EXPECT_EQ(events_.log, std::vector<std::string>{"close"});
   EXPECT_EQ(window_.run(), 0) << "a window closed before run() has nothing to run";
-}
-
-TEST_F(QtWindowTest, Screenshot) {
-  const QString path = qEnvironmentVariable("KYR_SCREENSHOT");
-  if (path.isEmpty()) GTEST_SKIP() << "set KYR_SCREENSHOT to a .png path to save a picture";
-  const std::wstring captions[] = {L"下载资料", L"上传资料", L"清除资料", L"更新系统"};
-  for (Button button : kAllButtons) {
-    window_.set_button_caption(button, captions[static_cast<int>(button)]);
-    window_.set_button_left(button, kButtonShownLeft);
-  }
-  window_.set_label_text(L"设备搜寻中......");
-  window_.set_label_visible(true);
-  window_.show();
-  window_.do_events();
-  ASSERT_TRUE(form()->grab().save(path)) << "cannot write " << path.toStdString();
 }
 
 }  // namespace
