@@ -23,7 +23,26 @@ inline constexpr int kButtonShownLeft = 600;
 inline constexpr int kButtonHiddenLeft = -10000;
 inline constexpr int kButtonStartLeft = -100000;
 
+// The control's name: "dl", "ul", "del", "sys".
+constexpr std::string_view button_name(Button button) {
+  constexpr std::string_view names[] = {"dl", "ul", "del", "sys"};
+  return names[static_cast<int>(button)];
+}
+
 enum class BoxIcon { critical, information };
+
+// Sets a flag for the lifetime of a scope, also when a handler throws; the
+// front ends use it to keep an event from being delivered inside itself.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 class WindowEvents {
  public:

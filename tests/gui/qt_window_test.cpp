@@ -1,6 +1,7 @@
 // The real window, driven on Qt's offscreen platform.
 #include "platform/qt/qt_window.h"
 #include "support/gui_helpers.h"
+#include "support/recording_events.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
-
-struct RecordingEvents : WindowEvents {
-  std::vector<std::string> log;
-  std::function<void()> on_timer_hook;
-
-  void on_timer() override {
-    log.push_back("timer");
-    if (on_timer_hook) on_timer_hook();
-  }
-  void on_click(Button button) override {
-    static const char* const names[] = {"dl", "ul", "del", "sys"};
-    log.push_back(std::string("click ") + names[static_cast<int>(button)]);
-  }
-  void on_double_click() override { log.push_back("dblclick"); }
-  void on_close() override { log.push_back("close"); }
-  int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
-};
 
 class QtWindowTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "platform/headless/headless_window.h"
+#include "support/recording_events.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,29 +17,6 @@ namespace kyr {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct RecordingEvents : WindowEvents {
-  std::vector<std::string> log;
-  std::function<void()> on_timer_hook;
-  std::function<void(Button)> on_click_hook;
-  std::function<void()> on_close_hook;
-
-  void on_timer() override {
-    log.push_back("timer");
-    if (on_timer_hook) on_timer_hook();
-  }
-  void on_click(Button button) override {
-    static const char* const names[] = {"dl", "ul", "del", "sys"};
-    log.push_back(std::string("click ") + names[static_cast<int>(button)]);
-    if (on_click_hook) on_click_hook(button);
-  }
-  void on_double_click() override { log.push_back("dblclick"); }
-  void on_close() override {
-    log.push_back("close");
-    if (on_close_hook) on_close_hook();
-  }
-  int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
-};
 
 // A memory stream that the window writes to like a file.
 class CapturedStream {

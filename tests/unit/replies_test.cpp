@@ -10,33 +10,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class RepliesTest : public ::testing::Test {
- protected:
-  RepliesTest() {
-    system.dir = dir.path();
-    state.program_dir = dir.path();
-  }
-
-  template <typename Procedure>
-  std::optional<ExitStatus> run(Procedure procedure) {
-    try {
-      procedure();
-    } catch (const ProgramEnded& ended) {
-      return ended.status;
-    }
-    return std::nullopt;
-  }
-
-  std::string msg() const { return dir.exists("msg.txt") ? dir.read("msg.txt") : "<none>"; }
-
-  TempDir dir;
-  VirtualClock clock;
-  ScriptedPort port{clock};
-  FakeWindow window;
-  FakeSystem system;
-  FakeProcesses processes;
-  State state{Devices{window, port, clock, system, processes}};
-};
+using RepliesTest = ScriptedFixture;
 
 TEST_F(RepliesTest, SendLineEndsWithCarriageReturnOnly) {
   send_line(state, L"HEX ECHO");

@@ -165,29 +165,14 @@ TEST(ClockLine, FormatsDateTimeAndWeekday) {
 }
 
 // The speed change is judged by the first character of the reply.
-class SpeedChangeTest : public ::testing::TestWithParam<bool> {};
+class SpeedChangeTest : public ScriptedFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SpeedChangeTest, PercentNotFirstFails) {
   const bool command_given = GetParam();
-  TempDir dir;
-  VirtualClock clock;
-  ScriptedPort port{clock};
-  FakeWindow window;
-  FakeSystem system;
-  FakeProcesses processes;
-  system.dir = dir.path();
-  State state{Devices{window, port, clock, system, processes}};
-  state.program_dir = dir.path();
   state.command_line = command_given ? L"UPLOAD" : L"";
   port.pieces = {"", "", "", "", "x%"};
 
-  std::optional<ExitStatus> status;
-  try {
-    set_rtn(state);
-  } catch (const ProgramEnded& ended) {
-    status = ended.status;
-  }
-  ASSERT_TRUE(status);
+  ASSERT_TRUE(run([&] { set_rtn(state); }));
   EXPECT_EQ(port.sent, "U0115200\rTHOME 9 TBMP TMSGCLS TLINK ECHO\r");
   if (command_given) {
     EXPECT_EQ(dir.read("msg.txt"), encode(L"Error: 变更连线速度失败!\r\n", CodePage::gbk));

@@ -16,7 +16,6 @@ using std::chrono::milliseconds;
 // The longest the window waits without looking at the close request.
 constexpr milliseconds kMaxWait{50};
 
-constexpr std::array<std::string_view, 4> kButtonNames = {"dl", "ul", "del", "sys"};
 
 std::size_t index_of(Button button) { return static_cast<std::size_t>(button); }
 
@@ -42,18 +41,6 @@ std::string_view trim_blanks(std::string_view text) {
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
-
-// Sets a flag for the lifetime of a scope, also when a handler throws.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -218,7 +205,7 @@ void HeadlessWindow::deliver_command(const std::string& line) {
     return;
   }
   for (Button button : kAllButtons) {
-    if (command != kButtonNames[index_of(button)]) continue;
+    if (command != button_name(button)) continue;
     // Like a button moved out of the client area, a hidden one takes no click.
     if (button_shown(*this, button) && events_) events_->on_click(button);
     return;
@@ -256,7 +243,7 @@ void HeadlessWindow::write_line(std::FILE* stream, std::string_view line) {
 void HeadlessWindow::print_buttons_if_changed() {
   std::string shown = "buttons:";
   for (Button button : kAllButtons) {
-    if (button_shown(*this, button)) shown += " " + std::string(kButtonNames[index_of(button)]);
+    if (button_shown(*this, button)) shown += " " + std::string(button_name(button));
   }
   if (shown == printed_buttons_) return;
   printed_buttons_ = shown;

@@ -11,20 +11,7 @@
 namespace kyr {
 namespace {
 
-constexpr const char* kButtonNames[] = {"dl", "ul", "del", "sys"};
 constexpr int kClosePollMilliseconds = 50;
-
-// Sets a flag for the lifetime of a scope, also when a handler throws.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -51,7 +38,7 @@ QtForm::QtForm() {
 
   for (Button button : kAllButtons) {
     auto* widget = new QPushButton(this);
-    widget->setObjectName(QString::fromLatin1(kButtonNames[static_cast<std::size_t>(button)]));
+    widget->setObjectName(QString::fromLatin1(button_name(button).data(), static_cast<qsizetype>(button_name(button).size())));
     widget->setGeometry(twips_to_pixels(kButtonStartLeft), twips_to_pixels(button_top_twips(button)),
                         twips_to_pixels(kButtonWidthTwips), twips_to_pixels(kButtonHeightTwips));
     widget->setAutoDefault(false);

@@ -132,14 +132,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// The program on virtual time with the terminal model on one port number.
-class ProgramFixture : public ::testing::Test {
+// Everything the program runs on but the serial port, for fixtures that
+// bring their own port and State.
+class DevicesFixture : public ::testing::Test {
  protected:
-  explicit ProgramFixture(kyrsim::Options terminal_options = {}, int terminal_port = 2)
-      : terminal(terminal_options), port(terminal, clock, terminal_port) {
-    system.dir = dir.path();
-    state.program_dir = dir.path();
-  }
+  DevicesFixture() { system.dir = dir.path(); }
 
   // Runs a procedure that may end the program; returns how it ended.
   template <typename Procedure>
@@ -156,11 +153,21 @@ class ProgramFixture : public ::testing::Test {
 
   TempDir dir;
   VirtualClock clock;
-  kyrsim::Terminal terminal;
-  kyrsim::MemoryPort port;
   FakeWindow window;
   FakeSystem system;
   FakeProcesses processes;
+};
+
+// The program on virtual time with the terminal model on one port number.
+class ProgramFixture : public DevicesFixture {
+ protected:
+  explicit ProgramFixture(kyrsim::Options terminal_options = {}, int terminal_port = 2)
+      : terminal(terminal_options), port(terminal, clock, terminal_port) {
+    state.program_dir = dir.path();
+  }
+
+  kyrsim::Terminal terminal;
+  kyrsim::MemoryPort port;
   State state{Devices{window, port, clock, system, processes}};
 };
 

@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
+#include "shell/state.h"
+#include "fakes.h"
 
 namespace kyr::testing {
 
@@ -46,6 +48,15 @@ class ScriptedPort : public SerialPort {
   int number_ = 1;
   std::string settings_{kSettings19200};
   bool open_ = true;
+};
+
+// The program on virtual time with a scripted port.
+class ScriptedFixture : public DevicesFixture {
+ protected:
+  ScriptedFixture() { state.program_dir = dir.path(); }
+
+  ScriptedPort port{clock};
+  State state{Devices{window, port, clock, system, processes}};
 };
 
 }  // namespace kyr::testing
