@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "sim/model/forth_number.h"
 #include "sim/model/memory_port.h"
+#include "sim/model/sent_speed.h"
 #include "sim/model/terminal.h"
 
 namespace {
@@ -309,6 +310,87 @@ TEST(MemoryPortFaults, NoiseComesOnceBeforeTheFirstReply) {
   port.output("ECHO\rECHO\r");
   const std::vector<std::string> pieces = {port.input(), port.input(), port.input(), port.input()};
   EXPECT_EQ(pieces, (std::vector<std::string>{"\x7F?", "%", "%", ""}));
+}
+
+// kyrsim's judgement of the speed the PC sent at, fed the way its loop feeds
+// it: a speed sample before each wait, then the slave's events.
+class SentSpeedTest : public testing::Test {
+ protected:
+  using Event = kyrsim::SlaveEvent;
+  static constexpr Event kOpened = Event::opened;
+  static constexpr Event kWrote = Event::wrote;
+
+  static kyrsim::SentSpeed::Time at(double ms) {
+    return kyrsim::SentSpeed::Time{} + std::chrono::microseconds(static_cast<long long>(ms * 1000));
+  }
+  void drain(int sample, const std::vector<Event>& events, double ms) {
+    judge_.sampled(sample);
+    judge_.reported(events, at(ms));
+  }
+  // The speed a chunk read at `ms` is judged at, draining with `sample`
+  // while it waits; -1 when it still waits after 30 drains.
+  int judged(double ms, int sample) {
+    for (int looks = 0; looks < 30; ++looks) {
+      const kyrsim::SentSpeed::Judgement judgement = judge_.judge(at(ms), looks);
+      if (!judgement.wait) return judgement.speed;
+      drain(sample, {}, ms + looks + 1);
+    }
+    return -1;
+  }
+  // A probe session at 19200 that the terminal heard.
+  void probe_session() {
+    drain(9600, {kOpened, kWrote}, 0);
+    EXPECT_EQ(judged(0, kSlow), kSlow);
+  }
+
+  kyrsim::SentSpeed judge_;
+};
+
+TEST_F(SentSpeedTest, TheSpeedChangeLineCountsAtTheOldSpeedThoughReadAfterTheReopen) {
+  probe_session();
+  drain(kSlow, {kWrote}, 40);
+  EXPECT_EQ(judged(40, kSlow), kSlow);
+  // "U0115200" written, the port closed, reopened and set to 115200, all
+  // before the bytes were read.
+  drain(kSlow, {kWrote, kOpened}, 300);
+  EXPECT_EQ(judged(300, kFast), kSlow);
+  drain(kFast, {kWrote}, 600);
+  EXPECT_EQ(judged(600, kFast), kFast);
+}
+
+TEST_F(SentSpeedTest, ALineWrittenRightAfterTheReopenCountsAtTheNewSpeed) {
+  probe_session();
+  // Both lines reported in one drain, read as two chunks.
+  drain(kSlow, {kWrote, kOpened, kWrote}, 300);
+  EXPECT_EQ(judged(300, kFast), kSlow);
+  EXPECT_EQ(judged(300.2, kFast), kFast);
+}
+
+TEST_F(SentSpeedTest, AProbeAtAnotherSpeedAfterAHeardSessionIsNotHeard) {
+  probe_session();
+  // The stale sample still says 19200 when the PC opens at 115200 and writes.
+  drain(kSlow, {kOpened, kWrote}, 200);
+  EXPECT_EQ(judged(200, kFast), kFast);
+}
+
+TEST_F(SentSpeedTest, AWriteReportedAfterItsBytesWereReadStillDecides) {
+  probe_session();
+  drain(kSlow, {kOpened}, 200);
+  drain(kFast, {}, 201);
+  // The bytes were read before their write was reported.
+  EXPECT_TRUE(judge_.judge(at(202), 0).wait);
+  drain(kFast, {kWrote}, 202.1);
+  EXPECT_EQ(judged(202, kFast), kFast);
+}
+
+TEST_F(SentSpeedTest, UnknownWhenTheSessionWasTooShortOrEventsWereLost) {
+  drain(9600, {kOpened, kWrote, kOpened}, 0);
+  EXPECT_EQ(judged(0, kFast), 0);
+
+  probe_session();
+  judge_.lost_events();
+  drain(kFast, {}, 100);
+  EXPECT_EQ(judged(100, kFast), 0);
 }
 
 }  // namespace
