@@ -35,6 +35,7 @@ TEST_P(ClearDataE2E, SendsTheClearLinesOnlyForTheRightCode) {
   program->send(c.answer);
   if (!c.lines.empty()) {
     ASSERT_TRUE(program->wait_for_output("status: 资料清除中......", 10s)) << program->out();
+    ASSERT_TRUE(program->wait_for_error("提示讯息: 清除资料完成!", 10s)) << program->err();
   }
   program->send("close");
   ASSERT_EQ(program->wait(30s), 2) << program->err();
@@ -45,9 +46,6 @@ TEST_P(ClearDataE2E, SendsTheClearLinesOnlyForTheRightCode) {
                                   [](const std::string& l) { return l.ends_with(" RTC HEX ECHO"); });
   ASSERT_NE(clock, all.end());
   EXPECT_EQ(std::vector<std::string>(clock + 1, all.end()), c.lines);
-  if (!c.lines.empty()) {
-    EXPECT_NE(program->err().find("提示讯息: 清除资料完成!"), std::string::npos) << program->err();
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -153,13 +153,22 @@ std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
 std::string Process::out() const { return slurp(out_path_); }
 std::string Process::err() const { return slurp(err_path_); }
 
-bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) const {
+bool Process::wait_for(const std::filesystem::path& file, const std::string& text,
+                       std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (out().find(text) != std::string::npos) return true;
+    if (slurp(file).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;
+}
+
+bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) const {
+  return wait_for(out_path_, text, timeout);
+}
+
+bool Process::wait_for_error(const std::string& text, std::chrono::milliseconds timeout) const {
+  return wait_for(err_path_, text, timeout);
 }
 
 Sim::Sim(const std::filesystem::path& work_dir, const SimOptions& options)

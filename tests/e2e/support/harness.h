@@ -59,11 +59,15 @@ class Process {
   std::string err() const;
   // Waits until its standard output holds `text`.
   bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout) const;
+  // Waits until its standard error (where message boxes go) holds `text`.
+  bool wait_for_error(const std::string& text, std::chrono::milliseconds timeout) const;
 
  private:
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
   std::optional<int> status_;
+  static bool wait_for(const std::filesystem::path& file, const std::string& text,
+                       std::chrono::milliseconds timeout);
   std::filesystem::path out_path_;
   std::filesystem::path err_path_;
 };
