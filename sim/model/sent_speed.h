@@ -23,6 +23,10 @@
 // - When a session's speed cannot be learnt (events lost, a session too
 //   short to sample), the judgement says so and kyrsim falls back to its
 //   samples.
+// This relies on the bytes of every reported write reaching kyrsim. A PC
+// that flushes its output queue (TCOFLUSH) as it closes can make the kernel
+// drop a line kyrsim has not read yet; the next session's first line is then
+// judged at the dropped line's speed.
 //
 // It is pure bookkeeping, so that the judgement can be tested without a pty.
 #pragma once
