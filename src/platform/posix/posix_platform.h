@@ -100,6 +100,7 @@ class PosixSerialPort : public SerialPort {
   // When the last output has left the line, at the line rate.
   std::chrono::steady_clock::time_point output_done_at_{};
   static constexpr std::chrono::milliseconds kCloseMargin{10};
+  static constexpr std::chrono::milliseconds kCloseLingerLimit{100};
 };
 
 // --- Clock ----------------------------------------------------------------

@@ -147,12 +147,13 @@ void PosixSerialPort::close() {
   // a close and a reopen at the new speed, and the line must reach the far
   // end at the old speed. A UART reports what it still holds (TIOCOUTQ); a
   // pseudo-terminal reports nothing, so we also wait out the line time of
-  // the last output plus a margin for the far end to take it. Nothing here
-  // waits longer than the bytes need: a device that takes nothing must not
-  // hold the program.
+  // the last output plus a margin for the far end to take it, up to a limit.
+  // Nothing here waits longer than the bytes need: a device that takes
+  // nothing must not hold the program.
   const auto now = std::chrono::steady_clock::now();
   if (output_done_at_ + kCloseMargin > now) {
-    std::this_thread::sleep_for(output_done_at_ + kCloseMargin - now);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        output_done_at_ + kCloseMargin - now, kCloseLingerLimit));
   }
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
