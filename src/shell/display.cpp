@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "shell/shared.h"
+#include "sysupdate/data_settings.h"
 
 namespace kyr {
 
@@ -13,10 +13,9 @@ void bt_dis(State& state) {
   for (Button button : {Button::ul, Button::dl, Button::sys}) {
     window.set_button_left(button, kButtonShownLeft);
   }
-  state.ini_path = state.program_path(L"ini/file.ini");
-  // A settings change made while the program ran counts from here on.
-  state.ini_cache.clear();
-  if (state.service_mode || read_ini(state, L"File", L"CLTOT", L"") == L"0") {
+  // Read afresh: a settings change made while the program ran counts from
+  // here on. Leaves ini_path at ini\file.ini.
+  if (state.service_mode || !DataSettings(state).clears_terminal()) {
     window.set_button_left(Button::del, kButtonShownLeft);
   }
 }
