@@ -82,6 +82,28 @@ TEST_F(StartupTest, StartupSequenceReachesTheTerminalByteForByte) {
   EXPECT_FALSE(window.label_visible());
 }
 
+TEST_F(StartupTest, OlderBuildSkipsLinkAndFlashTypeAndWritesTheIdLower) {
+  state.variant = Variant::older;
+  dir.write("zol.ini", L"[System]\r\nWIFI=1\r\n");
+  dir.write("!@@)$!!$$.txt", L"100000005\r\n");
+  terminal = kyrsim::Terminal(terminal_at(19200, -1, 8));
+  connect();
+  EXPECT_EQ(lines_after_search(),
+            (std::vector<std::string>{"U0115200", "THOME 9 TBMP TMSGCLS TLINK ECHO",
+                                      "1 'E ! DECIMAL ID . HEX D TX! 'E0",
+                                      "DECIMAL 2026 12 06 23 49 25 0 RTC HEX ECHO",
+                                      "FBUFFF 5F5E105 FBUF ! C4000 4K>FLASH ECHO"}));
+  EXPECT_EQ(state.flash_id, 0);
+  EXPECT_TRUE(button_shown(window, Button::dl));
+}
+
+TEST_F(StartupTest, OlderBuildLeavesTheButtonsHiddenForACommandWord) {
+  state.variant = Variant::older;
+  state.command_line = L"HELLO";
+  EXPECT_EQ(run([&] { connect(); }), ExitStatus::ok);
+  EXPECT_FALSE(button_shown(window, Button::dl));
+}
+
 TEST_F(StartupTest, EmptyYearSkipsTheStartupSequence) {
   dir.write("ini/sys.ini", L"[System]\r\nYEAR=  \r\n");
   dir.write("zol.ini", L"[System]\r\nWIFI=1\r\n");
