@@ -14,11 +14,6 @@ namespace kyr {
 
 namespace {
 
-constexpr Text kClearQuestion{L"确定清除资料? (确定资料已下载完成再清除) [740261]",
-                              L"確定清除資料? (確定資料已下載完成再清除) [740261]"};
-constexpr Text kClearTitle{L"清除资料", L"清除資料"};
-constexpr Text kClearing{L"资料清除中......", L"資料清除中......"};
-constexpr Text kClearDone{L"清除资料完成!", L"清除資料完成!"};
 constexpr std::wstring_view kClearCode = L"740261";
 
 constexpr int kLargeFlashType = 8;
@@ -37,15 +32,15 @@ constexpr std::size_t kDateLength = 8;
 void del_Click(State& state) {
   Window& window = state.io.window;
   if (!state.command_given()) {
-    const auto answer = window.input_box(tr(state, kClearQuestion), tr(state, kClearTitle), L"");
+    const auto answer = window.input_box(tr(state, texts::clear_question), tr(state, texts::clear_title), L"");
     if (!answer || to_upper(*answer) != kClearCode) return;
   }
   // The label is hidden while the buttons are shown; show it for the wait.
   window.set_label_visible(true);
-  show_status(state, tr(state, kClearing));
+  show_status(state, tr(state, texts::clearing));
   clear_terminal_data(state, NumberBase::set_hex);
   window.set_label_visible(false);
-  window.message_box(BoxIcon::information, tr(state, texts::info_title), tr(state, kClearDone));
+  window.message_box(BoxIcon::information, tr(state, texts::info_title), tr(state, texts::clear_done));
 }
 
 void clear_terminal_data(State& state, NumberBase base) {

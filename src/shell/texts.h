@@ -28,6 +28,11 @@ inline constexpr Text caption_del{L"清除资料", L"清除資料"};
 inline constexpr Text caption_sys{L"更新系统", L"更新系統"};
 inline constexpr Text speed_change_failed{L"变更连线速度失败!", L"變更連線速度失敗!"};
 inline constexpr Text link_lost{L"连线意外终止!", L"連線意外終止!"};
+inline constexpr Text clear_question{L"确定清除资料? (确定资料已下载完成再清除) [740261]",
+                                     L"確定清除資料? (確定資料已下載完成再清除) [740261]"};
+inline constexpr Text clear_title{L"清除资料", L"清除資料"};
+inline constexpr Text clearing{L"资料清除中......", L"資料清除中......"};
+inline constexpr Text clear_done{L"清除资料完成!", L"清除資料完成!"};
 }  // namespace texts
 
 // Titles that do not change with the language.
