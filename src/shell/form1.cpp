@@ -18,6 +18,13 @@ constexpr int kSearchInterval = 300;
 constexpr int kLangTaiwan = 1028;
 constexpr int kFirstValidYear = 2012;
 
+// Every operation reads its settings files afresh, whether a button or a
+// command word started it.
+void start_operation(State& state, const Operation& operation) {
+  state.ini_cache.clear();
+  operation.run(state);
+}
+
 bool starts_with_read(std::wstring_view command_line) {
   return command_line.size() >= 4 && iequals(command_line.substr(0, 4), L"READ");
 }
@@ -98,7 +105,7 @@ void dispatch_command(State& state) {
   const std::wstring word = to_upper(state.command_line);
   for (const Operation& operation : operations()) {
     if (!operation.command_word.empty() && word == operation.command_word) {
-      operation.run(state);
+      start_operation(state, operation);
       return;
     }
   }
@@ -115,8 +122,7 @@ void Form1::on_click(Button button) {
   for (const Operation& operation : operations()) {
     if (operation.button == button) {
       operation_running_ = true;
-      state_.ini_cache.clear();
-      operation.run(state_);
+      start_operation(state_, operation);
       operation_running_ = false;
       return;
     }
