@@ -13,7 +13,7 @@
 #include "platform/posix/posix_platform.h"
 #include "platform/text.h"
 #include "shell/form1.h"
-#include "shell/state.h"
+#include "session/state.h"
 #ifdef KYR_WITH_QT
 #include <QApplication>
 
@@ -31,7 +31,7 @@ std::wstring command_line_of(int argc, char** argv) {
   return kyr::from_utf8(line);
 }
 
-bool headless_requested() {
+[[maybe_unused]] bool headless_requested() {
   const char* value = std::getenv("KYR_HEADLESS");
   return value != nullptr && std::string_view(value) == "1";
 }

@@ -20,7 +20,7 @@ extern char** environ;
 
 #include "link/replies.h"
 #include "platform/posix/posix_platform.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "shell/shared.h"
-#include "sysupdate/data_settings.h"
+#include "session/shared.h"
+#include "session/data_settings.h"
 
 namespace kyr {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

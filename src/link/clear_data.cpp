@@ -6,9 +6,9 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/display.h"
-#include "shell/texts.h"
-#include "sysupdate/data_settings.h"
+#include "session/display.h"
+#include "session/texts.h"
+#include "session/data_settings.h"
 
 namespace kyr {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

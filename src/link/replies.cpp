@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "platform/numbers.h"
-#include "shell/shared.h"
-#include "shell/texts.h"
+#include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 

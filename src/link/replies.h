@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

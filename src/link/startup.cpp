@@ -9,9 +9,9 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/display.h"
-#include "shell/shared.h"
-#include "shell/texts.h"
+#include "session/display.h"
+#include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

@@ -5,10 +5,10 @@
 #include "link/startup.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "shell/display.h"
+#include "session/display.h"
 #include "shell/operations.h"
-#include "shell/shared.h"
-#include "shell/texts.h"
+#include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/window.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

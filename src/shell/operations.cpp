@@ -4,7 +4,7 @@
 #include <string>
 
 #include "link/clear_data.h"
-#include "shell/shared.h"
+#include "session/shared.h"
 
 namespace kyr {
 

@@ -7,7 +7,7 @@
 
 #include "download/merge.h"  // read_command, which start-up runs before any operation
 #include "platform/window.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

@@ -1,4 +1,4 @@
-#include "sysupdate/data_settings.h"
+#include "session/data_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "link/startup.h"
-#include "shell/display.h"
+#include "session/display.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {

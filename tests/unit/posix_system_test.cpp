@@ -94,7 +94,7 @@ TEST(PosixSystem, ProgramDirIsKyrHomeElseTheExecutablesFolder) {
     EXPECT_EQ(PosixSystem().program_dir(), home.path());
   }
   const ScopedEnv env("KYR_HOME", nullptr);
-  EXPECT_TRUE(fs::exists(PosixSystem().program_dir() / "posix_system_test"));
+  EXPECT_EQ(PosixSystem().program_dir(), fs::read_symlink("/proc/self/exe").parent_path());
 }
 
 TEST(PosixSystem, OneInstancePerProgramDirectory) {

@@ -18,7 +18,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "shell/state.h"
+#include "session/state.h"
 #include "sim/model/memory_port.h"
 #include "sim/model/terminal.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "shell/state.h"
+#include "session/state.h"
 #include "fakes.h"
 
 namespace kyr::testing {

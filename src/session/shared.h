@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/window.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

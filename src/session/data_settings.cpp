@@ -1,10 +1,10 @@
-#include "sysupdate/data_settings.h"
+#include "session/data_settings.h"
 
 #include <cwchar>
 #include <iterator>
 
 #include "platform/numbers.h"
-#include "shell/shared.h"
+#include "session/shared.h"
 
 namespace kyr {
 

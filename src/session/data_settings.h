@@ -20,7 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

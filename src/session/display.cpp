@@ -1,9 +1,9 @@
-#include "shell/display.h"
+#include "session/display.h"
 
 #include <string>
 
 #include "platform/text.h"
-#include "sysupdate/data_settings.h"
+#include "session/data_settings.h"
 
 namespace kyr {
 

@@ -1,7 +1,7 @@
 // What the window shows between and during operations.
 #pragma once
 
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

@@ -1,6 +1,6 @@
-#include "shell/texts.h"
+#include "session/texts.h"
 
-#include "shell/state.h"
+#include "session/state.h"
 
 namespace kyr {
 

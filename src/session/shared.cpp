@@ -1,11 +1,11 @@
-#include "shell/shared.h"
+#include "session/shared.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "shell/texts.h"
+#include "session/texts.h"
 
 namespace kyr {
 
