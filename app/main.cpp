@@ -41,16 +41,13 @@ int run(kyr::Window& window, int argc, char** argv) {
   kyr::RealClock clock;
   kyr::PosixSystem system;
   kyr::PosixProcesses processes;
-  kyr::State state{kyr::Devices{window, port, clock, system, processes}};
 #ifdef KYR_OLDER_VARIANT
-  state.variant = kyr::Variant::older;
+  const kyr::VariantProfile& profile = kyr::kOlderBuild;
+#else
+  const kyr::VariantProfile& profile = kyr::kCurrentBuild;
 #endif
-  state.command_line = command_line_of(argc, argv);
-  state.program_dir = system.program_dir();
-  kyr::run_program(state);
-  // The event loop only ends through the window being closed, which ends the
-  // program; reaching here means the front end gave up on its own.
-  system.end_program(kyr::ExitStatus::no_outcome);
+  return kyr::run_program(kyr::Devices{window, port, clock, system, processes}, profile,
+                          command_line_of(argc, argv), system.program_dir());
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class NullWindow : public kyr::Window {
   void do_events() override {}
   void show() override {}
   int run() override { return 0; }
+  void quit() override {}
 };
 
 // kyrsim on a pseudo-terminal for the life of the benchmark.

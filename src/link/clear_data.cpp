@@ -19,22 +19,20 @@ constexpr std::wstring_view kClearCode = L"740261";
 constexpr int kLargeFlashType = 8;
 constexpr int kBackupDays = 31;
 
-// The stamp "<yyyymmdd>_<hhmmss>.txt" ends a backup name, so the date starts
-// 19 characters before the end. A merge's copy of the data file it replaced
-// has "xxx" before ".txt", which moves the date 3 characters further left.
-constexpr std::size_t kDateFromEnd = 19;
-constexpr std::size_t kReplacedDateFromEnd = 22;
+// A backup name ends with the stamp "<yyyymmdd>_<hhmmss>" and ".txt"; a
+// merge's copy of the data file it replaced has "xxx" before ".txt".
+constexpr std::wstring_view kSuffix = L".txt";
 constexpr std::wstring_view kReplacedSuffix = L"xxx.txt";
 constexpr std::size_t kDateLength = 8;
+constexpr std::size_t kStampLength = 15;
 
 }  // namespace
 
 void del_Click(State& state) {
   Window& window = state.io.window;
-  if (!state.command_given()) {
-    const auto answer = window.input_box(tr(state, texts::clear_question), tr(state, texts::clear_title), L"");
-    if (!answer || to_upper(*answer) != kClearCode) return;
-  }
+  // Clear data has no command word: whoever starts it answers the question.
+  const auto answer = window.input_box(tr(state, texts::clear_question), tr(state, texts::clear_title), L"");
+  if (!answer || to_upper(*answer) != kClearCode) return;
   // The label is hidden while the buttons are shown; show it for the wait.
   window.set_label_visible(true);
   show_status(state, tr(state, texts::clearing));
@@ -47,19 +45,29 @@ void clear_terminal_data(State& state, NumberBase base) {
   const std::wstring_view prefix = base == NumberBase::set_hex ? L"HEX " : L"";
   send_line(state, std::wstring(prefix) + L"FXTOT 0 WW+ ! ECHO");
   rec_ok(state);
-  const bool large = state.variant == Variant::current && state.flash_id == kLargeFlashType;
+  const bool large = state.profile.flash_type && state.link.flash_id == kLargeFlashType;
   send_line(state, large ? L"FXD12 700000 WW ! ECHO" : L"FXD12 300000 WW ! ECHO");
   rec_ok(state);
 }
 
-double backup_date(std::wstring_view file_name) {
-  const std::size_t size = file_name.size();
-  const bool replaced_copy =
-      size >= kReplacedDateFromEnd &&
-      iequals(file_name.substr(size - kReplacedSuffix.size()), kReplacedSuffix);
-  const std::size_t from_end = replaced_copy ? kReplacedDateFromEnd : kDateFromEnd;
-  const std::size_t start = size >= from_end ? size - from_end : 0;
-  return number_value(file_name.substr(start, kDateLength));
+std::optional<double> backup_date(std::wstring_view file_name) {
+  std::wstring_view rest = file_name;
+  if (rest.size() >= kReplacedSuffix.size() &&
+      iequals(rest.substr(rest.size() - kReplacedSuffix.size()), kReplacedSuffix)) {
+    rest.remove_suffix(kReplacedSuffix.size());
+  } else if (rest.size() >= kSuffix.size() && iequals(rest.substr(rest.size() - kSuffix.size()), kSuffix)) {
+    rest.remove_suffix(kSuffix.size());
+  } else {
+    return std::nullopt;
+  }
+  // "<yyyymmdd>_<hhmmss>" ends what is left.
+  if (rest.size() < kStampLength) return std::nullopt;
+  const std::wstring_view stamp = rest.substr(rest.size() - kStampLength);
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = stamp[i] >= L'0' && stamp[i] <= L'9';
+    if (i == kDateLength ? stamp[i] != L'_' : !digit) return std::nullopt;
+  }
+  return number_value(stamp.substr(0, kDateLength));
 }
 
 void delete_rtn(State& state) {
@@ -68,7 +76,8 @@ void delete_rtn(State& state) {
   const std::filesystem::path folder = state.program_path(L"data/bak");
   try {
     for (const std::wstring& name : list_files(folder, L"*.txt")) {
-      if (backup_date(name) < limit) delete_file(folder / path_of(name));
+      const std::optional<double> date = backup_date(name);
+      if (date && *date < limit) delete_file(folder / path_of(name));
     }
   } catch (const FileError&) {
     // Pruning is housekeeping: a backup that will not go stays, and so do

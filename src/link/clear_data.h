@@ -10,8 +10,7 @@
 
 namespace kyr {
 
-// The clear-data button: after the confirmation code (asked only with an
-// empty command line), empties the terminal's record store and data area and
+// The clear-data button: after the confirmation code, empties the terminal's record store and data area and
 // says so. A wrong or cancelled answer sends nothing.
 void del_Click(State& state);
 
@@ -26,13 +25,13 @@ enum class NumberBase { set_hex, already_hex };
 void clear_terminal_data(State& state, NumberBase base);
 
 // Deletes the backups in data\bak older than 31 days. Never reports: the
-// first file that cannot be deleted ends the pruning.
+// first file that cannot be deleted ends the pruning. Files whose names carry
+// no backup stamp are not the program's and stay.
 void delete_rtn(State& state);
 
-// The date of a backup, from its name as the download and the merge write it:
-// "<name><yyyymmdd>_<hhmmss>.txt" and "<name><yyyymmdd>_<hhmmss>xxx.txt".
-// A name too short for the stamp reads its first 8 characters; text that is
-// not a number reads as 0 (such a file is old).
-double backup_date(std::wstring_view file_name);
+// The date (yyyymmdd as a number) of a backup, from its name as the download
+// and the merge write it: "<name><yyyymmdd>_<hhmmss>.txt" and
+// "<name><yyyymmdd>_<hhmmss>xxx.txt". Nothing for any other name.
+std::optional<double> backup_date(std::wstring_view file_name);
 
 }  // namespace kyr

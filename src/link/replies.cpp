@@ -1,11 +1,11 @@
 #include "link/replies.h"
 
 #include <chrono>
-#include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/numbers.h"
-#include "session/shared.h"
+#include "session/ending.h"
 #include "session/texts.h"
 
 namespace kyr {
@@ -17,100 +17,110 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPollWait{5};
 constexpr milliseconds kMinimumWait{10'000};
 
-struct LinkLostSignal {};
+// The link time-out of one wait, however many polls and replies it spans.
+class Deadline {
+ public:
+  explicit Deadline(const Clock& clock) : clock_(clock), start_(clock.elapsed()) {}
+  bool passed() const { return polls_ >= kPollLimit && clock_.elapsed() - start_ >= kMinimumWait; }
+  void count_poll() { ++polls_; }
 
-// One poll. Throws LinkLostSignal when the port failed while open.
-std::wstring poll(State& state) {
+ private:
+  const Clock& clock_;
+  milliseconds start_;
+  int polls_ = 0;
+};
+
+// One poll: what arrived, decoded. A port that is not open or fails is a
+// lost link: after the search nothing closes it on purpose.
+std::wstring poll(State& state, Deadline& deadline) {
   SerialPort& port = state.io.MSComm1;
+  deadline.count_poll();
+  if (!port.is_open()) link_lost(state);
   try {
-    if (!port.is_open()) {
-      // A port that could not be reopened answers nothing: the wait runs out.
-      state.io.clock.sleep(kPollWait);
-      state.io.window.do_events();
-      return {};
-    }
     port.wait_input(kPollWait);
     state.io.window.do_events();
-    return state.rx_decoder.feed(port.input());
+    return state.link.rx_decoder.feed(port.input());
   } catch (const LinkLost&) {
-    throw LinkLostSignal{};
+    link_lost(state);
+  } catch (const PortError&) {
+    link_lost(state);
   }
 }
 
-// Polls until `done` says so; false when the wait ran out or the link failed.
+// Appends what arrives to rx_text until `done` says so; a lost link when the
+// deadline passes first or the reply grows past any sensible size.
 template <typename Done>
-bool poll_until(State& state, Done done) {
-  const milliseconds start = state.io.clock.elapsed();
-  try {
-    for (int polls = 0; polls < kPollLimit || state.io.clock.elapsed() - start < kMinimumWait;
-         ++polls) {
-      if (done(poll(state))) return true;
-    }
-  } catch (const LinkLostSignal&) {
+void receive_until(State& state, Deadline& deadline, Done done) {
+  std::wstring& rx = state.link.rx_text;
+  while (!deadline.passed()) {
+    const std::wstring got = poll(state, deadline);
+    rx += got;
+    if (rx.size() > kMaxReply) link_lost(state);
+    if (done(got)) return;
   }
-  return false;
+  link_lost(state);
 }
 
-[[noreturn]] void link_lost_box(State& state) {
-  box_and_end(state, BoxIcon::critical, tr(state, texts::error_title), tr(state, texts::link_lost));
-}
-
-// Collects rx_text through rec_data1 until its last character is `last`.
+// Collects rx_text (emptied first) until its last character is `last`.
 void collect_until(State& state, wchar_t last) {
-  state.rx_text.clear();
-  do {
-    state.io.window.do_events();
-    rec_data1(state);
-  } while (state.rx_text.empty() || state.rx_text.back() != last);
+  std::wstring& rx = state.link.rx_text;
+  rx.clear();
+  Deadline deadline(state.io.clock);
+  receive_until(state, deadline, [&rx, last](const std::wstring&) {
+    return !rx.empty() && rx.back() == last;
+  });
 }
 
 }  // namespace
 
+void link_lost(const State& state) {
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       std::wstring(tr(state, texts::link_lost))};
+}
+
 void send_line(State& state, std::wstring_view text) {
   std::string bytes = encode(text, state.code_page);
   bytes.push_back('\r');
+  SerialPort& port = state.io.MSComm1;
+  if (!port.is_open()) link_lost(state);
   try {
-    state.io.MSComm1.output(bytes);
+    port.output(bytes);
   } catch (const LinkLost&) {
-    // The port keeps failing; the reply wait that follows reports the loss.
+    link_lost(state);
+  } catch (const PortError&) {
+    link_lost(state);
   }
 }
 
 void rec_ok(State& state) {
-  state.rx_text.clear();
-  const bool acknowledged = poll_until(state, [&](const std::wstring& got) {
-    state.rx_text += got;
-    return state.rx_text.find(L'%') != std::wstring::npos;
+  state.link.rx_text.clear();
+  Deadline deadline(state.io.clock);
+  // Only what just arrived can hold the first "%": a flood stays linear.
+  receive_until(state, deadline, [](const std::wstring& got) {
+    return got.find(L'%') != std::wstring::npos;
   });
-  if (!acknowledged) link_lost_box(state);
 }
 
 void rec_data1(State& state) {
-  const bool got_data = poll_until(state, [&](const std::wstring& got) {
-    state.rx_text += got;
-    return !got.empty();
-  });
-  if (!got_data) {
-    if (state.command_given()) exit_msg(state, L"Error: " + std::wstring(tr(state, texts::link_lost)));
-    link_lost_box(state);
-  }
+  Deadline deadline(state.io.clock);
+  receive_until(state, deadline, [](const std::wstring& got) { return !got.empty(); });
 }
 
 void rec_data(State& state) { collect_until(state, L'\x01'); }
 
 void rec_kyrid(State& state) {
-  state.term_id = 0;
+  state.link.term_id = 0;
   collect_until(state, L'\r');
-  state.term_id = number_value(state.rx_text);
+  state.link.term_id = number_value(state.link.rx_text);
 }
 
 void rec_flash(State& state) {
-  state.flash_id = 0;
+  state.link.flash_id = 0;
   collect_until(state, L'\r');
-  const double value = round_half_even(number_value(state.rx_text));
+  const double value = round_half_even(number_value(state.link.rx_text));
   if (value >= std::numeric_limits<std::int16_t>::min() &&
       value <= std::numeric_limits<std::int16_t>::max()) {
-    state.flash_id = static_cast<std::int16_t>(value);
+    state.link.flash_id = static_cast<std::int16_t>(value);
   }
 }
 

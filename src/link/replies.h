@@ -4,10 +4,14 @@
 // then poll the port for the reply the caller needs. One poll waits up to
 // 5 ms for input (waking as soon as a byte arrives), processes pending window
 // messages and reads whatever has arrived. A wait gives up after 2000 polls
-// and at least 10 seconds; that, or a port that fails while open, is a lost
-// link, and it ends the program.
+// and at least 10 seconds, whatever arrives meanwhile: a reply that never
+// ends, or a terminal that floods the line, does not keep it going. A reply
+// longer than kMaxReply characters, far beyond any the dialogue expects, a
+// port that fails, and a wait that gives up are a lost link: the
+// OperationError with the lost-link text, which ends the run.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "session/state.h"
@@ -15,15 +19,14 @@
 namespace kyr {
 
 inline constexpr int kPollLimit = 2000;
+inline constexpr std::size_t kMaxReply = 1 << 20;
 
-// Writes text + CR. Port failures are left for the next receive to detect.
+// Writes text + CR. A port that fails or is not open is a lost link.
 void send_line(State& state, std::wstring_view text);
 
-// Waits for "%" anywhere in rx_text (emptied first). On time-out: the
-// lost-link box, also when a command word runs; no msg.txt.
+// Waits for "%" anywhere in rx_text (emptied first).
 void rec_ok(State& state);
-// Waits until one poll reads something and appends it to rx_text. On time-out:
-// "Error: " + the lost-link text in msg.txt with a command word, else the box.
+// Waits until one poll reads something and appends it to rx_text.
 void rec_data1(State& state);
 // Collects rx_text (emptied first) until its last character is Chr(1).
 void rec_data(State& state);
@@ -31,5 +34,8 @@ void rec_data(State& state);
 void rec_kyrid(State& state);
 // As rec_kyrid, for flash_id (rounded half to even; 0 outside 16 bits).
 void rec_flash(State& state);
+
+// Throws the lost-link failure.
+[[noreturn]] void link_lost(const State& state);
 
 }  // namespace kyr

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <optional>
 
 #include "link/replies.h"
@@ -19,12 +18,28 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::wstring description_of(const std::exception& e) { return from_utf8(e.what()); }
+// What the terminal keeps a number in: a signed 32-bit cell.
+constexpr double kCellMin = -2147483648.0;
+constexpr double kCellMax = 2147483647.0;
 
 void close_quietly(SerialPort& port) {
   try {
     port.close();
-  } catch (const std::exception&) {
+  } catch (const PortError&) {
+  } catch (const LinkLost&) {
+  }
+}
+
+// Writes a line where a failing port only means "no terminal here" (the
+// search) or is found out by the acknowledgement that follows (the speed
+// change).
+void send_unchecked(State& state, std::wstring_view text) {
+  std::string bytes = encode(text, state.code_page);
+  bytes.push_back('\r');
+  try {
+    state.io.MSComm1.output(bytes);
+  } catch (const PortError&) {
+  } catch (const LinkLost&) {
   }
 }
 
@@ -32,83 +47,98 @@ void close_quietly(SerialPort& port) {
 bool probe(State& state) {
   SerialPort& port = state.io.MSComm1;
   Clock& clock = state.io.clock;
+  send_unchecked(state, L"ECHO");
+  clock.sleep(milliseconds(30));
+  send_unchecked(state, L"ECHO");
+  clock.sleep(milliseconds(30));
+  state.link.rx_text.clear();
+  clock.sleep(milliseconds(100));
   try {
-    send_line(state, L"ECHO");
-    clock.sleep(milliseconds(30));
-    send_line(state, L"ECHO");
-    clock.sleep(milliseconds(30));
-    state.rx_text.clear();
-    clock.sleep(milliseconds(100));
-    state.rx_text = decode(port.input(), state.code_page);
-  } catch (const std::exception&) {
+    state.link.rx_text = decode(port.input(), state.code_page);
+  } catch (const PortError&) {
+    return false;
+  } catch (const LinkLost&) {
     return false;
   }
-  return state.rx_text.find(L'%') != std::wstring::npos;
+  return state.link.rx_text.find(L'%') != std::wstring::npos;
 }
 
-// Steps 2 to 6 of the start-up: id, link options, flash type, clock, id
-// assignment. Returns the description of the last failure to report.
-std::optional<std::wstring> start_terminal(State& state) {
-  std::optional<std::wstring> failure;
+// A number the terminal is to store must fit its cell; anything else is
+// refused before it is sent.
+void require_cell(const State& state, double value, std::wstring_view what) {
+  if (value >= kCellMin && value <= kCellMax) return;
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       std::wstring(tr(state, texts::value_out_of_range)) + std::wstring(what) + L"=" +
+                           decimal_text(value)};
+}
+
+void pass_link_options(State& state) {
+  const std::filesystem::path zol = state.program_path(L"zol.ini");
+  if (!file_exists(zol)) return;
+  state.settings.ini_path = zol;
+  const double wifi = number_value(read_ini(state, L"System", L"WIFI", L""));
+  const double link = number_value(read_ini(state, L"System", L"LINK", L""));
+  require_cell(state, wifi, L"zol.ini WIFI");
+  require_cell(state, link, L"zol.ini LINK");
+  send_line(state, decimal_text(wifi) + L" " + decimal_text(link) + L" LINK ECHO");
+  rec_ok(state);
+}
+
+// Gives a terminal without an id the counter's next one. The counter moves
+// on durably before the id is written, so that a counter that cannot be
+// written never hands one id to two terminals.
+void assign_id(State& state, RememberedFailure& failure) {
+  const std::filesystem::path counter = id_counter_path(state);
+  if (!file_exists(counter)) return;
+  LinkState& link = state.link;
+  failure.run([&] {
+    link.next_id = number_value(trim(load_text(state, counter)));
+    if (!(link.next_id > kLowestAssignableId)) delete_file(counter);
+  });
+  failure.forget();
+  if (link.term_id != -1 || !(link.next_id > kLowestAssignableId)) return;
+
+  const std::wstring counter_name = state.display_path(counter);
+  require_cell(state, link.next_id, counter_name);
+  const double id = link.next_id;
+  bool advanced = false;
+  failure.run([&] {
+    save_text(state, counter, decimal_text(id + 1) + L"\r\n");
+    advanced = true;
+  });
+  if (!advanced) return;
+  link.next_id = id + 1;
+  link.term_id = id;
+  send_line(state, L"FBUFFF " + hex_text(static_cast<std::int64_t>(id)) + L" FBUF ! " +
+                       std::wstring(state.profile.id_page) + L" 4K>FLASH ECHO");
+  rec_ok(state);
+}
+
+// The start-up exchange after the speed change: id, link options, flash
+// type, clock, id assignment. A failing port or file operation does not stop
+// it; the last one is reported at the end.
+void start_terminal(State& state) {
+  RememberedFailure failure(state);
   SerialPort& port = state.io.MSComm1;
   Clock& clock = state.io.clock;
-  const bool older = state.variant == Variant::older;
 
-  // Id.
-  try {
-    port.input();
-  } catch (const std::exception& e) {
-    failure = description_of(e);
-  }
+  failure.run([&port] { port.input(); });
   send_line(state, L"1 'E ! DECIMAL ID . HEX D TX! 'E0");
-  clock.sleep(milliseconds(older ? 100 : 300));
+  clock.sleep(state.profile.id_wait);
   rec_kyrid(state);
 
-  if (!older) {
-    // Link options.
-    const std::filesystem::path zol = state.program_path(L"zol.ini");
-    if (file_exists(zol)) {
-      state.ini_path = zol;
-      const double wifi = number_value(read_ini(state, L"System", L"WIFI", L""));
-      const double link = number_value(read_ini(state, L"System", L"LINK", L""));
-      send_line(state, decimal_text(wifi) + L" " + decimal_text(link) + L" LINK ECHO");
-      rec_ok(state);
-    }
-    // Flash type.
+  if (state.profile.link_options) pass_link_options(state);
+  if (state.profile.flash_type) {
     send_line(state, L"1 'E ! DECIMAL FLASHID . 'E0 HEX D TX!");
     clock.sleep(milliseconds(300));
     rec_flash(state);
   }
 
-  // Clock.
   send_line(state, clock_line(clock.now()));
   rec_ok(state);
 
-  // Id assignment from the counter file.
-  const std::filesystem::path counter = id_counter_path(state);
-  if (file_exists(counter)) {
-    try {
-      state.next_id = number_value(trim(load_text(state, counter)));
-      if (!(state.next_id > kLowestAssignableId)) delete_file(counter);
-    } catch (const std::exception& e) {
-      failure = description_of(e);
-    }
-    failure.reset();
-    if (state.term_id == -1 && state.next_id > kLowestAssignableId) {
-      state.term_id = state.next_id;
-      const std::wstring address = older ? L"C4000" : L"FF000";
-      send_line(state, L"FBUFFF " + hex_text(static_cast<std::int64_t>(state.term_id)) +
-                           L" FBUF ! " + address + L" 4K>FLASH ECHO");
-      rec_ok(state);
-      state.next_id += 1;
-      try {
-        save_text(state, counter, decimal_text(state.next_id) + L"\r\n");
-      } catch (const std::exception& e) {
-        failure = description_of(e);
-      }
-    }
-  }
-  return failure;
+  assign_id(state, failure);
+  failure.report(kRuntimeErrorTitle);
 }
 
 }  // namespace
@@ -133,7 +163,7 @@ void search_rtn(State& state) {
     try {
       port.set_port_number(number);
       port.open();
-    } catch (const std::exception&) {
+    } catch (const PortError&) {
       continue;
     }
     if (probe(state)) {
@@ -143,38 +173,38 @@ void search_rtn(State& state) {
     }
     close_quietly(port);
   }
-  state.search_again = true;
+  state.form.search_again = true;
 }
 
 void set_rtn(State& state) {
   SerialPort& port = state.io.MSComm1;
+  send_unchecked(state, L"U0115200");
   try {
-    send_line(state, L"U0115200");
     port.close();
     port.set_settings(kSettings115200);
     port.open();
-  } catch (const std::exception&) {
-    // The wait for the acknowledgement below tells whether the link came up.
+  } catch (const PortError&) {
+    // A port that did not reopen is found out by the line below: the link
+    // is lost.
+  } catch (const LinkLost&) {
   }
   state.io.clock.sleep(milliseconds(300));
   send_line(state, L"THOME 9 TBMP TMSGCLS TLINK ECHO");
   rec_ok(state);
 
-  if (state.rx_text.empty() || state.rx_text.front() != L'%') {
-    fail(state, tr(state, texts::error_title), tr(state, texts::speed_change_failed));
+  if (state.link.rx_text.empty() || state.link.rx_text.front() != L'%') {
+    throw OperationError{std::wstring(tr(state, texts::error_title)),
+                         std::wstring(tr(state, texts::speed_change_failed))};
   }
   if (!state.command_given()) caption_msg(state);
   init_rtn(state);
 }
 
 void init_rtn(State& state) {
-  state.ini_path = state.program_path(L"ini/sys.ini");
-  if (!read_ini(state, L"System", L"YEAR", L"").empty()) {
-    if (std::optional<std::wstring> failure = start_terminal(state)) {
-      fail(state, kRuntimeErrorTitle, *failure);
-    }
-  }
-  if (state.variant == Variant::older && state.command_given()) return;
+  state.settings.ini_path = state.program_path(L"ini/sys.ini");
+  if (!read_ini(state, L"System", L"YEAR", L"").empty()) start_terminal(state);
+  state.form.link_up = true;
+  if (!state.profile.buttons_for_command_word && state.command_given()) return;
   state.io.window.set_label_visible(false);
   bt_dis(state);
 }

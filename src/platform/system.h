@@ -23,8 +23,9 @@ class System {
   // True when another instance of this program is running. The first call
   // claims the program for this process.
   virtual bool another_instance_running() = 0;
-  // Ends the program at once; no window event runs after it.
-  [[noreturn]] virtual void end_program(ExitStatus status) = 0;
+  // Writes a line to the standard error stream, for the program that
+  // started this one when there is no outcome line to tell it by.
+  virtual void tell_caller(std::wstring_view line) = 0;
 };
 
 // Started programs (the site's pre and post programs, the file manager).

@@ -86,6 +86,10 @@ class Window {
   // Shows the window and runs its event loop until the program ends.
   virtual void show() = 0;
   virtual int run() = 0;
+  // The program is ending: open boxes close, no event is delivered any more,
+  // and run() returns as soon as control is back in its loop. on_close()
+  // does not run.
+  virtual void quit() = 0;
 };
 
 inline bool button_shown(const Window& window, Button button) {

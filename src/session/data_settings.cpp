@@ -50,14 +50,13 @@ std::wstring separator_text(std::wstring_view codes, CodePage cp) {
 
 DataSettings::DataSettings(State& state)
     : state_(state), path_(state.program_path(L"ini/file.ini")) {
-  state_.ini_cache.clear();
-  state_.ini_path = path_;
+  state_.settings.ini_path = path_;
 }
 
 std::wstring DataSettings::value(std::wstring_view section, std::wstring_view key) const {
   // Another reader (sys.ini, a form file) may have pointed ini_path elsewhere
   // since; a download asks per record, so only assign when it differs.
-  if (state_.ini_path.native() != path_.native()) state_.ini_path = path_;
+  if (state_.settings.ini_path.native() != path_.native()) state_.settings.ini_path = path_;
   return read_ini(state_, section, key, L"");
 }
 
@@ -88,8 +87,8 @@ std::wstring DataSettings::record_sep(SeparatorKeys keys) const {
 }
 
 void DataSettings::build_separators(SeparatorKeys keys) const {
-  state_.field_sep = field_sep(keys);
-  state_.record_sep = record_sep(keys);
+  state_.settings.field_sep = field_sep(keys);
+  state_.settings.record_sep = record_sep(keys);
 }
 
 std::wstring DataSettings::fix_spec(std::wstring_view id) const {

@@ -3,10 +3,11 @@
 // the files it writes, the terminal's batch slots, the subtotal rules, and
 // whether a download clears the terminal.
 //
-// The site writes the file; the program only reads it. Every operation opens
-// it afresh (DataSettings at the operation's start), so an edit made while the
-// program runs counts from the next operation on. Every key reads with the
-// empty default: an absent file, section or key is the empty text.
+// The site writes the file; the program only reads it, through read_ini's
+// cache, which the start of every operation empties: an edit made while the
+// program runs counts from the next operation on, and the file is parsed once
+// per operation however many readers ask. Every key reads with the empty
+// default: an absent file, section or key is the empty text.
 //
 // The names of the data folder that depend on these settings (the output name
 // of an identifier, the date-and-time stamps) live here too, so that the
@@ -48,8 +49,7 @@ enum class SeparatorKeys { file, download_first };
 
 class DataSettings {
  public:
-  // The start of an operation's reading: ini_path names ini\file.ini and the
-  // files parsed by earlier operations are dropped.
+  // Points ini_path at ini\file.ini.
   explicit DataSettings(State& state);
 
   // Any key, trimmed; empty when missing.
@@ -74,7 +74,8 @@ class DataSettings {
   // The separators, from FIELDS and RECORD of the sections `keys` names.
   std::wstring field_sep(SeparatorKeys keys) const;
   std::wstring record_sep(SeparatorKeys keys) const;
-  // Builds state.field_sep and state.record_sep.
+  // Builds state.settings.field_sep and record_sep, where every reader of
+  // the separators takes them from.
   void build_separators(SeparatorKeys keys) const;
 
   // [File] <id>: the output name, then the column map.

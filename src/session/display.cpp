@@ -13,9 +13,8 @@ void bt_dis(State& state) {
   for (Button button : {Button::ul, Button::dl, Button::sys}) {
     window.set_button_left(button, kButtonShownLeft);
   }
-  // Read afresh: a settings change made while the program ran counts from
-  // here on. Leaves ini_path at ini\file.ini.
-  if (state.service_mode || !DataSettings(state).clears_terminal()) {
+  // Leaves ini_path at ini\file.ini.
+  if (state.form.service_mode || !DataSettings(state).clears_terminal()) {
     window.set_button_left(Button::del, kButtonShownLeft);
   }
 }

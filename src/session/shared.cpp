@@ -1,9 +1,7 @@
 #include "session/shared.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "platform/files.h"
 #include "platform/text.h"
 #include "session/texts.h"
 
@@ -13,21 +11,32 @@ std::filesystem::path State::program_path(std::wstring_view relative) const {
   return program_dir / path_of(relative);
 }
 
+std::wstring State::display_path(const std::filesystem::path& path) const {
+  const std::filesystem::path relative = path.lexically_relative(program_dir);
+  if (relative.empty() || *relative.begin() == "..") return text_of(path);
+  return text_of(relative);
+}
+
 std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
                       std::wstring_view default_value) {
-  const IniFile& file = state.ini_cache.file(state.ini_path, state.code_page);
+  const IniFile& file = state.settings.ini_cache.file(state.settings.ini_path, state.code_page);
   return trim(file.get(section, key, default_value));
 }
 
 std::wstring load_text(const State& state, const std::filesystem::path& path) {
   if (!file_exists(path)) write_bytes(path, {});
   std::wstring text = decode(read_bytes(path), state.code_page);
-  if (state.variant == Variant::current) std::erase(text, L'\0');
+  if (!state.profile.keeps_nul) std::erase(text, L'\0');
   return text;
 }
 
 void save_text(const State& state, const std::filesystem::path& path, std::wstring_view text) {
   write_bytes(path, encode(text, state.code_page));
+}
+
+std::wstring describe(const State& state, const FileError& error) {
+  (void)state;
+  return error.description();
 }
 
 void exit_msg(State& state, std::wstring_view message) {
@@ -36,23 +45,27 @@ void exit_msg(State& state, std::wstring_view message) {
   if (message == L"CLOSE") status = ExitStatus::close;
   try {
     save_text(state, state.program_dir / "msg.txt", std::wstring(message) + L"\r\n");
-  } catch (const FileError&) {
-    // Nothing left to tell it to: the calling program sees no msg.txt.
+  } catch (const FileError& error) {
+    // Nothing left to tell it to but the standard error stream.
+    state.io.system.tell_caller(L"msg.txt: " + describe(state, error) + L"; outcome: " +
+                                std::wstring(message));
     status = ExitStatus::no_outcome;
   }
-  state.io.system.end_program(status);
-  std::abort();  // end_program does not return
+  throw ProgramEnd{status};
 }
 
-void box_and_end(State& state, BoxIcon icon, std::wstring_view title, std::wstring_view text) {
-  state.io.window.message_box(icon, title, text);
-  state.io.system.end_program(ExitStatus::no_outcome);
-  std::abort();  // end_program does not return
+void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text) {
+  state.io.system.tell_caller(text);
+  if (!state.command_given()) state.io.window.message_box(BoxIcon::critical, title, text);
+  throw ProgramEnd{ExitStatus::no_outcome};
 }
 
-void fail(State& state, std::wstring_view box_title, std::wstring_view text) {
-  if (state.command_given()) exit_msg(state, L"Error: " + std::wstring(text));
-  box_and_end(state, BoxIcon::critical, box_title, text);
+void RememberedFailure::report(std::wstring_view title) const {
+  if (last_) throw OperationError{std::wstring(title), *last_};
 }
+
+void RememberedFailure::remember(const FileError& error) { last_ = describe(state_, error); }
+
+void RememberedFailure::remember(const std::runtime_error& error) { last_ = from_utf8(error.what()); }
 
 }  // namespace kyr

@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/window.h"
+#include "session/ending.h"
 #include "session/state.h"
 
 namespace kyr {
 
-// The key's value from the file named by state.ini_path, trimmed; the default
-// when the file, section or key is missing; cut to 254 bytes.
+// The key's value from the file named by settings.ini_path, trimmed; the
+// default when the file, section or key is missing; cut to 254 bytes. Each
+// file is parsed once per operation.
 std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
                       std::wstring_view default_value);
 
@@ -21,20 +24,24 @@ std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view
 // FileError when the file cannot be opened.
 std::wstring load_text(const State& state, const std::filesystem::path& path);
 
-// Writes the text as the whole content of the file. Throws FileError.
+// Writes the text as the whole content of the file, durably: a reader sees
+// the old content or the new, never a part. Throws FileError.
 void save_text(const State& state, const std::filesystem::path& path, std::wstring_view text);
 
+// The system's description of a file failure, naming the file relative to
+// the program directory.
+std::wstring describe(const State& state, const FileError& error);
+
 // Writes message + CR LF to msg.txt in the program directory and ends the
-// program at once. The exit status follows the message: 0 for "OK", 2 for
-// "CLOSE", 1 otherwise.
+// program (throws ProgramEnd). The exit status follows the message: 0 for
+// "OK", 2 for "CLOSE", 1 otherwise; 3 when msg.txt cannot be written, the
+// reason then going to the calling program's standard error.
 [[noreturn]] void exit_msg(State& state, std::wstring_view message);
 
-// Shows a box and ends the program without an outcome line.
-[[noreturn]] void box_and_end(State& state, BoxIcon icon, std::wstring_view title,
-                              std::wstring_view text);
-
-// A failure of an operation: "Error: " + text in msg.txt when a command word
-// runs, else a critical box with the title, then the end of the program.
-[[noreturn]] void fail(State& state, std::wstring_view box_title, std::wstring_view text);
+// Ends the program without an outcome line (exit status 3), telling the
+// calling program why on its standard error; an interactive run also shows
+// the text in a box. A command word's run shows none: nobody waits at the
+// screen to confirm it.
+[[noreturn]] void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text);
 
 }  // namespace kyr

@@ -1,12 +1,14 @@
-// The state that the program's procedures share, in one struct with the names
-// the procedures use. Nothing is global: main() builds one State, tests build
-// a fresh one per case.
+// The state that the program's procedures share, in one struct, grouped by
+// the part of the program that owns it. Nothing is global: main() builds one
+// State, tests build a fresh one per case.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/ini.h"
@@ -17,8 +19,50 @@
 
 namespace kyr {
 
-// The two builds of the program: termlink_s and the older termlink.
-enum class Variant { current, older };
+// What sets the older build (termlink) apart from termlink_s, as values.
+// main() picks one; everything else asks the profile, never the build.
+// Where an algorithm differs (the older build's upload order and batch merge,
+// its download look-up), the variant's version lives in a file of its own.
+struct VariantProfile {
+  std::string_view name;
+  // Where an assigned id is written in the terminal's flash.
+  std::wstring_view id_page;
+  // The pause between the id request and reading the id.
+  std::chrono::milliseconds id_wait;
+  // Start-up passes zol.ini's link options ("LINK").
+  bool link_options;
+  // Start-up asks the flash type; without it the terminal is taken to have
+  // the small data area wherever the two differ.
+  bool flash_type;
+  // Label1 is hidden on the tick that starts the speed change.
+  bool hides_label_when_found;
+  // The buttons are shown before a command word's operation runs.
+  bool buttons_for_command_word;
+  // load_text keeps NUL characters.
+  bool keeps_nul;
+};
+
+inline constexpr VariantProfile kCurrentBuild{
+    .name = "termlink_s",
+    .id_page = L"FF000",
+    .id_wait = std::chrono::milliseconds(300),
+    .link_options = true,
+    .flash_type = true,
+    .hides_label_when_found = false,
+    .buttons_for_command_word = true,
+    .keeps_nul = false,
+};
+
+inline constexpr VariantProfile kOlderBuild{
+    .name = "termlink",
+    .id_page = L"C4000",
+    .id_wait = std::chrono::milliseconds(100),
+    .link_options = false,
+    .flash_type = false,
+    .hides_label_when_found = true,
+    .buttons_for_command_word = false,
+    .keeps_nul = true,
+};
 
 // The devices the program talks through. Owned by main() (or a test).
 struct Devices {
@@ -29,40 +73,39 @@ struct Devices {
   Processes& processes;
 };
 
-struct State {
-  explicit State(Devices d) : io(d) {}
-
-  Devices io;
-  Variant variant = Variant::current;
-  std::wstring command_line;   // the text after the program name, unchanged
-  std::filesystem::path program_dir;
-  CodePage code_page = CodePage::gbk;
-
-  // Start-up and window.
-  bool lang_tw = false;
+// Form1: start-up, the search timer, the service entry, operations.
+struct FormState {
   bool service_mode = false;
   bool search_again = false;
+  // The speed change and start-up have run: the terminal talks at 115200.
+  bool link_up = false;
+  // An operation (or a command word's run) is under way.
+  bool busy = false;
+};
 
-  // INI reading: the file read_ini reads, and the parsed files of the
-  // operation under way.
-  std::filesystem::path ini_path;
-  IniCache ini_cache;
-
-  // The terminal.
+// The terminal and the exchange under way.
+struct LinkState {
   double term_id = 0;
   std::int16_t flash_id = 0;
   double next_id = 0;
-
-  // Replies: what was received for the exchange under way.
+  // What was received for the exchange under way.
   std::wstring rx_text;
   StreamDecoder rx_decoder{CodePage::gbk};
+};
 
-  // Data layout settings.
+// Settings files: the file read_ini reads, the files parsed during the
+// operation under way (dropped when the next one starts), and the data
+// layout's separators.
+struct SettingsState {
+  std::filesystem::path ini_path;
+  IniCache ini_cache;
   std::wstring data_names;
   std::wstring field_sep;
   std::wstring record_sep;
+};
 
-  // Download.
+// The download under way.
+struct DownloadState {
   std::wstring received_text;
   std::array<std::wstring, 31> file_ids{};
   std::array<std::wstring, 31> file_texts{};
@@ -75,10 +118,31 @@ struct State {
   std::wstring fix_spec;
   bool fix_right = false;
   std::wstring master_text;
+};
+
+struct State {
+  explicit State(Devices d, const VariantProfile& p = kCurrentBuild) : io(d), profile(p) {}
+
+  Devices io;
+  VariantProfile profile;
+  std::wstring command_line;   // the text after the program name, unchanged
+  std::filesystem::path program_dir;
+
+  // The language: texts and the code page of every file and of the line.
+  bool lang_tw = false;
+  CodePage code_page = CodePage::gbk;
+
+  FormState form;
+  LinkState link;
+  SettingsState settings;
+  DownloadState download;
 
   bool command_given() const { return !command_line.empty(); }
   // A path under the program directory, from its parts ("ini", "file.ini").
   std::filesystem::path program_path(std::wstring_view relative) const;
+  // A path as the user is shown it: relative to the program directory when
+  // it lies inside it.
+  std::wstring display_path(const std::filesystem::path& path) const;
 };
 
 }  // namespace kyr

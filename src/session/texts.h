@@ -33,6 +33,8 @@ inline constexpr Text clear_question{L"确定清除资料? (确定资料已下�
 inline constexpr Text clear_title{L"清除资料", L"清除資料"};
 inline constexpr Text clearing{L"资料清除中......", L"資料清除中......"};
 inline constexpr Text clear_done{L"清除资料完成!", L"清除資料完成!"};
+// Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
+inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
 }  // namespace texts
 
 // Titles that do not change with the language.

@@ -1,14 +1,17 @@
 #include "shell/form1.h"
 
-#include <exception>
+#include <filesystem>
+#include <system_error>
 
+#include "download/merge.h"
 #include "link/startup.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "session/display.h"
-#include "shell/operations.h"
 #include "session/shared.h"
 #include "session/texts.h"
+#include "shell/operations.h"
+#include "shell/program_window.h"
 
 namespace kyr {
 
@@ -18,15 +21,28 @@ constexpr int kSearchInterval = 300;
 constexpr int kLangTaiwan = 1028;
 constexpr int kFirstValidYear = 2012;
 
-// Every operation reads its settings files afresh, whether a button or a
-// command word started it.
-void start_operation(State& state, const Operation& operation) {
-  state.ini_cache.clear();
-  operation.run(state);
-}
-
 bool starts_with_read(std::wstring_view command_line) {
   return command_line.size() >= 4 && iequals(command_line.substr(0, 4), L"READ");
+}
+
+// The previous run's outcome must not be read as this run's. A program
+// folder that is missing, or a msg.txt that cannot go, leaves no way to tell
+// an outcome at all: end at once.
+void delete_old_outcome(State& state) {
+  const auto cannot_tell = [&state](std::wstring_view what, std::errc reason) {
+    end_without_outcome(state, tr(state, texts::error_title),
+                        std::wstring(what) + L": " + from_utf8(std::make_error_code(reason).message()));
+  };
+  std::error_code error;
+  if (!std::filesystem::is_directory(state.program_dir, error))
+    cannot_tell(text_of(state.program_dir), std::errc::no_such_file_or_directory);
+  const std::filesystem::path msg = state.program_dir / "msg.txt";
+  if (std::filesystem::is_directory(msg, error)) cannot_tell(L"msg.txt", std::errc::is_a_directory);
+  try {
+    if (file_exists(msg)) delete_file(msg);
+  } catch (const FileError& failure) {
+    end_without_outcome(state, tr(state, texts::error_title), describe(state, failure));
+  }
 }
 
 }  // namespace
@@ -37,25 +53,19 @@ void Form_Load(State& state) {
 
   state.lang_tw = system.default_language() == kLangTaiwan;
   state.code_page = code_page_for(state.lang_tw);
-  state.rx_decoder.set_code_page(state.code_page);
-  state.service_mode = false;
+  state.link.rx_decoder.set_code_page(state.code_page);
+  state.form.service_mode = false;
 
   if (system.another_instance_running()) {
-    box_and_end(state, BoxIcon::critical, tr(state, texts::error_title),
-                tr(state, texts::second_instance));
+    end_without_outcome(state, tr(state, texts::error_title), tr(state, texts::second_instance));
   }
-
-  const std::filesystem::path msg = state.program_dir / "msg.txt";
-  try {
-    if (file_exists(msg)) delete_file(msg);
-  } catch (const FileError&) {
-    // A msg.txt that cannot go is overwritten by the outcome.
-  }
+  delete_old_outcome(state);
 
   if (starts_with_read(state.command_line)) read_command(state);
 
   if (state.io.clock.now().year < kFirstValidYear) {
-    fail(state, tr(state, texts::error_title), tr(state, texts::pc_clock_wrong));
+    throw OperationError{std::wstring(tr(state, texts::error_title)),
+                         std::wstring(tr(state, texts::pc_clock_wrong))};
   }
 
   window.set_title(kWindowStartTitle);
@@ -68,7 +78,7 @@ void Form_Load(State& state) {
   for (Button button : kAllButtons) window.set_button_left(button, kButtonStartLeft);
   window.set_timer_interval(kSearchInterval);
 
-  state.search_again = false;
+  state.form.search_again = false;
   search_rtn(state);
 }
 
@@ -76,13 +86,13 @@ void Timer1_Timer(State& state) {
   Window& window = state.io.window;
   if (window.timer_interval() == kFoundSignalInterval) {
     window.set_timer_interval(0);
-    if (state.variant == Variant::older) window.set_label_visible(false);
+    if (state.profile.hides_label_when_found) window.set_label_visible(false);
     set_rtn(state);
     dispatch_command(state);
     return;
   }
-  if (state.search_again) {
-    state.search_again = false;
+  if (state.form.search_again) {
+    state.form.search_again = false;
     search_rtn(state);
   }
   window.set_label_visible(!window.label_visible());
@@ -91,7 +101,7 @@ void Timer1_Timer(State& state) {
 void Form_DblClick(State& state) {
   const auto answer = state.io.window.input_box(kServicePrompt, L"", L"");
   if (answer && *answer == kServiceCode) {
-    state.service_mode = true;
+    state.form.service_mode = true;
     state.io.window.set_button_left(Button::del, kButtonShownLeft);
   }
 }
@@ -100,45 +110,58 @@ void Form_Unload(State& state) { exit_msg(state, L"CLOSE"); }
 
 void dispatch_command(State& state) {
   if (!state.command_given()) return;
-  // Let the window show the buttons before the operation takes over.
-  state.io.window.do_events();
   const std::wstring word = to_upper(state.command_line);
   for (const Operation& operation : operations()) {
     if (!operation.command_word.empty() && word == operation.command_word) {
-      start_operation(state, operation);
+      run_operation(state, operation, Start::command_word);
       return;
     }
   }
   exit_msg(state, L"OK");
 }
 
-void Form1::on_timer() { Timer1_Timer(state_); }
-
-void Form1::on_click(Button button) {
-  // Waits inside an operation process window events; a click that arrives
-  // then (clear data leaves its buttons shown) must not start a second
-  // dialogue with the terminal in the middle of the first.
-  if (operation_running_) return;
-  for (const Operation& operation : operations()) {
-    if (operation.button == button) {
-      operation_running_ = true;
-      start_operation(state_, operation);
-      operation_running_ = false;
-      return;
-    }
-  }
+void Form1::on_timer() {
+  report_failures(state_, [this] { Timer1_Timer(state_); });
 }
 
-void Form1::on_double_click() { Form_DblClick(state_); }
+void Form1::on_click(Button button) {
+  report_failures(state_, [this, button] {
+    for (const Operation& operation : operations()) {
+      if (operation.button == button) {
+        run_operation(state_, operation, Start::button);
+        return;
+      }
+    }
+  });
+}
 
-void Form1::on_close() { Form_Unload(state_); }
+void Form1::on_double_click() {
+  report_failures(state_, [this] { Form_DblClick(state_); });
+}
 
-int run_program(State& state) {
+void Form1::on_close() {
+  report_failures(state_, [this] { Form_Unload(state_); });
+}
+
+int run_program(Devices devices, const VariantProfile& profile, std::wstring command_line,
+                std::filesystem::path program_dir) {
+  ProgramWindow window(devices.window);
+  State state(Devices{window, devices.MSComm1, devices.clock, devices.system, devices.processes}, profile);
+  state.command_line = std::move(command_line);
+  state.program_dir = std::move(program_dir);
+
   Form1 form(state);
-  state.io.window.set_events(&form);
-  Form_Load(state);
-  state.io.window.show();
-  return state.io.window.run();
+  window.set_events(&form);
+  try {
+    report_failures(state, [&state] { Form_Load(state); });
+  } catch (const ProgramEnd& end) {
+    window.set_events(nullptr);
+    return static_cast<int>(end.status);
+  }
+  window.show();
+  const int status = window.run();
+  window.set_events(nullptr);
+  return status;
 }
 
 }  // namespace kyr

@@ -21,7 +21,8 @@ void Form_DblClick(State& state);
 // names none ends with "OK". Does nothing for an empty command line.
 void dispatch_command(State& state);
 
-// Routes the window's events to the procedures above and to the operations.
+// Routes the window's events to the procedures above and to the operations,
+// each through the frame that reports its failure.
 class Form1 : public WindowEvents {
  public:
   explicit Form1(State& state) : state_(state) {}
@@ -32,11 +33,11 @@ class Form1 : public WindowEvents {
 
  private:
   State& state_;
-  bool operation_running_ = false;
 };
 
-// Everything main() does after building the devices: Form_Load, then the
-// window's event loop. Returns the exit status for main.
-int run_program(State& state);
+// The whole program on its devices: Form_Load, then the window's event loop
+// until the program ends. Returns the exit status for main().
+int run_program(Devices devices, const VariantProfile& profile, std::wstring command_line,
+                std::filesystem::path program_dir);
 
 }  // namespace kyr

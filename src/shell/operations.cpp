@@ -4,7 +4,7 @@
 #include <string>
 
 #include "link/clear_data.h"
-#include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 
@@ -13,18 +13,19 @@ namespace {
 // A command word whose operation this build does not carry yet must not be
 // mistaken for success by the calling program.
 void not_available(State& state) {
-  exit_msg(state, L"Error: " + state.command_line + L" is not available in this build");
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       state.command_line + L" is not available in this build"};
 }
 
 }  // namespace
 
 std::span<const Operation> operations() {
   static const std::array table{
-      Operation{std::nullopt, L"UPLOAD", not_available},
-      Operation{std::nullopt, L"DOWNLOAD", not_available},
-      Operation{std::nullopt, L"DOWNLOAD#", not_available},
-      Operation{std::nullopt, L"SYSTEM", not_available},
-      Operation{Button::del, L"", del_Click},
+      Operation{std::nullopt, L"UPLOAD", not_available, true},
+      Operation{std::nullopt, L"DOWNLOAD", not_available, true},
+      Operation{std::nullopt, L"DOWNLOAD#", not_available, true},
+      Operation{std::nullopt, L"SYSTEM", not_available, true},
+      Operation{Button::del, L"", del_Click, true},
   };
   return table;
 }

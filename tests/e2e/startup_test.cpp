@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 // msg.txt is written in the code page (GBK here); the headless front end
 // prints UTF-8.
 const std::string kPcClockWrong = "\xEB\x8A\xC4\x58\x95\x72\xE9\x67\xE5\x65\xD5\x60!";
+const std::string kLinkLost = "\xC1\xAC\xCF\xDF\xD2\xE2\xCD\xE2\xD6\xD5\xD6\xB9!";  // 连线意外终止!
 
 class StartupE2E : public ::testing::Test {
  protected:
@@ -80,10 +81,22 @@ TEST_F(StartupE2E, SigtermWhileSearchingWritesClose) {
   EXPECT_EQ(dir.msg(), "CLOSE\r\n");
 }
 
-TEST_F(StartupE2E, TerminalSilentAfterTheSpeedChangeEndsWithoutOutcome) {
+// An unattended caller must not hang on a box nobody confirms: a lost
+// acknowledgement ends a command word's run with the outcome line.
+TEST_F(StartupE2E, TerminalSilentAfterTheSpeedChangeEndsWithTheLostLink) {
   // The two probes and U0115200 are answered; nothing after.
   Sim sim(dir.path(), {.speed = 115200, .silent_after = 3});
   auto program = start_program(dir, {.args = {"DOWNLOAD"}, .ports = {sim.link()}});
+  const auto status = program->wait(60s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(dir.msg(), "Error: " + kLinkLost + "\r\n");
+  EXPECT_EQ(program->err(), "") << "no box for an unattended run";
+}
+
+TEST_F(StartupE2E, InteractiveRunShowsTheLostLinkBoxWithoutOutcome) {
+  Sim sim(dir.path(), {.speed = 115200, .silent_after = 3});
+  auto program = start_program(dir, {.ports = {sim.link()}});
   const auto status = program->wait(60s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 3);

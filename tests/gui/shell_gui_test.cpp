@@ -75,7 +75,7 @@ TEST_F(ShellGuiTest, ServiceCodeRevealsTheClearButton) {
     box->accept();
   });
   gui::double_click_at(window.widget(), QPoint(5, 5));
-  EXPECT_TRUE(state.service_mode);
+  EXPECT_TRUE(state.form.service_mode);
   EXPECT_TRUE(del_shown());
 }
 

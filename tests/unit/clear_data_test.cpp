@@ -27,6 +27,7 @@ class ClearDataTest : public ProgramFixture {
     terminal.add_record("1\x03" "A\x02");
     for (Button button : kAllButtons) window.set_button_left(button, kButtonShownLeft);
     window.set_label_visible(false);
+    state.form.link_up = true;
   }
 
   bool cleared() const { return terminal.records().empty(); }
@@ -60,15 +61,51 @@ INSTANTIATE_TEST_SUITE_P(Answers, ClearDataAnswer,
                                            AnswerCase{L" 740261", false},
                                            AnswerCase{L"7402610", false}));
 
-TEST_F(ClearDataTest, CommandLineRunAsksNothing) {
+// Clear data has no command word, so whatever starts it, the question comes.
+TEST_F(ClearDataTest, AlwaysAsksForTheCode) {
   state.command_line = L"X";
   del_Click(state);
-  EXPECT_TRUE(window.prompts.empty());
-  EXPECT_EQ(terminal.transcript(), kClearLines300);
+  EXPECT_EQ(window.prompts.size(), 1u);
+  EXPECT_TRUE(terminal.transcript().empty());
+}
+
+// A click on del counts only when the terminal is started and nothing else
+// runs: otherwise the clear lines would cut into another dialogue (the
+// search, the start-up exchange, an operation or a command word's run).
+struct MomentCase {
+  std::string name;
+  bool link_up;
+  bool busy;
+  std::wstring command_line;
+  bool clears;
+};
+
+TEST_F(ClearDataTest, ClickActsOnlyAtASafeMoment) {
+  const std::vector<MomentCase> cases = {
+      {"ready", true, false, L"", true},
+      {"searching or starting up", false, false, L"", false},
+      {"an operation runs", true, true, L"", false},
+      {"a command word runs", true, false, L"DOWNLOAD", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal.add_record("1\x03" "A\x02");
+    const std::size_t lines_before = terminal.transcript().size();
+    state.form.link_up = c.link_up;
+    state.form.busy = c.busy;
+    state.command_line = c.command_line;
+    window.prompts.clear();
+    window.answers = {L"740261"};
+    Form1 form(state);
+    EXPECT_EQ(run([&] { form.on_click(Button::del); }), std::nullopt);
+    EXPECT_EQ(cleared(), c.clears);
+    EXPECT_EQ(window.prompts.size(), c.clears ? 1u : 0u);
+    EXPECT_EQ(terminal.transcript().size() - lines_before, c.clears ? 2u : 0u);
+  }
 }
 
 struct FlashCase {
-  Variant variant;
+  const VariantProfile* profile;
   std::int16_t flash_id;
   std::string line;
   std::int64_t data_area;
@@ -76,15 +113,15 @@ struct FlashCase {
 
 TEST_F(ClearDataTest, DataAreaFollowsTheFlashType) {
   const std::vector<FlashCase> cases = {
-      {Variant::current, 8, "FXD12 700000 WW ! ECHO", 0x700000},
-      {Variant::current, 0, "FXD12 300000 WW ! ECHO", 0x300000},
-      {Variant::current, 9, "FXD12 300000 WW ! ECHO", 0x300000},
-      {Variant::older, 8, "FXD12 300000 WW ! ECHO", 0x300000},
+      {&kCurrentBuild, 8, "FXD12 700000 WW ! ECHO", 0x700000},
+      {&kCurrentBuild, 0, "FXD12 300000 WW ! ECHO", 0x300000},
+      {&kCurrentBuild, 9, "FXD12 300000 WW ! ECHO", 0x300000},
+      {&kOlderBuild, 8, "FXD12 300000 WW ! ECHO", 0x300000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line + " flash " + std::to_string(c.flash_id));
-    state.variant = c.variant;
-    state.flash_id = c.flash_id;
+    SCOPED_TRACE(c.line + " flash " + std::to_string(c.flash_id) + " " + std::string(c.profile->name));
+    state.profile = *c.profile;
+    state.link.flash_id = c.flash_id;
     window.answers = {L"740261"};
     del_Click(state);
     EXPECT_EQ(terminal.transcript().back(), c.line);
@@ -164,7 +201,7 @@ TEST_F(ClearDataTest, NoCommandWordStartsIt) {
 // 2026-11-05.
 struct DateCase {
   std::wstring name;
-  double date;
+  std::optional<double> date;  // nullopt: not a backup name
 };
 
 TEST(BackupDate, ReadFromTheStampOfEitherBackupKind) {
@@ -175,10 +212,12 @@ TEST(BackupDate, ReadFromTheStampOfEitherBackupKind) {
       {L"A#20261105_120000XXX.TXT", 20261105},
       {L"20261105_120000xxx.txt", 20261105},
       {L"20261105_120000.txt", 20261105},
-      {L"20261105_12000.txt", 20261105},  // shorter than 19: the first 8
-      {L"20261201.txt", 20261201},
-      {L"notes.txt", 0},
-      {L"xxx.txt", 0},
+      {L"20261105_12000.txt", std::nullopt},
+      {L"20261201.txt", std::nullopt},
+      {L"A20261105-120000.txt", std::nullopt},
+      {L"A2026110x_120000.txt", std::nullopt},
+      {L"notes.txt", std::nullopt},
+      {L"xxx.txt", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_utf8(c.name));
@@ -206,7 +245,8 @@ TEST_F(PruneTest, KeepsThirtyOneDaysOfBothBackupKinds) {
       {"A20261105_000000xxx.txt", true},
       {"A20261104_235959xxx.txt", false},
       {"20261201.txt", true},
-      {"notes.txt", false},
+      {"notes.txt", true},  // not a backup: the site's own file stays
+      {"A20261104_2359.txt", true},
       {"A20200101_000000.dat", true},  // not a text file: not a backup
   };
   for (const auto& c : cases) put(c.name);

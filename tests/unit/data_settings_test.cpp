@@ -95,12 +95,17 @@ TEST(DataSettingsNames, StampsHaveLeadingZeros) {
 
 class DataSettingsFile : public ProgramFixture {
  protected:
-  void write_ini(std::wstring_view text) { dir.write("ini/file.ini", text); }
+  // A new file.ini, read by the next operation (whose start drops the files
+  // parsed before).
+  void write_ini(std::wstring_view text) {
+    dir.write("ini/file.ini", text);
+    state.settings.ini_cache.clear();
+  }
 };
 
 TEST_F(DataSettingsFile, AbsentFileReadsEveryKeyEmpty) {
   const DataSettings settings(state);
-  EXPECT_EQ(state.ini_path, dir.path() / "ini/file.ini");
+  EXPECT_EQ(state.settings.ini_path, dir.path() / "ini/file.ini");
   EXPECT_EQ(settings.data_names(), L"");
   EXPECT_EQ(settings.file_entry(L"1"), L"");
   EXPECT_TRUE(settings.clears_terminal());
@@ -108,11 +113,11 @@ TEST_F(DataSettingsFile, AbsentFileReadsEveryKeyEmpty) {
   EXPECT_FALSE(settings.pre_enabled());
   EXPECT_FALSE(settings.post_enabled());
   EXPECT_FALSE(settings.fix_right());
-  state.field_sep = L"old";
-  state.record_sep = L"old";
+  state.settings.field_sep = L"old";
+  state.settings.record_sep = L"old";
   settings.build_separators(SeparatorKeys::download_first);
-  EXPECT_EQ(state.field_sep, L"");
-  EXPECT_EQ(state.record_sep, L"");
+  EXPECT_EQ(state.settings.field_sep, L"");
+  EXPECT_EQ(state.settings.record_sep, L"");
 }
 
 TEST_F(DataSettingsFile, DownloadKeysTakePrecedenceOnlyForTheDownload) {
@@ -129,8 +134,8 @@ TEST_F(DataSettingsFile, DownloadKeysTakePrecedenceOnlyForTheDownload) {
   EXPECT_EQ(settings.fix_spec(L"3"), L"");
 
   settings.build_separators(SeparatorKeys::file);
-  EXPECT_EQ(state.field_sep, L",");
-  EXPECT_EQ(state.record_sep, L"\r\n");
+  EXPECT_EQ(state.settings.field_sep, L",");
+  EXPECT_EQ(state.settings.record_sep, L"\r\n");
 }
 
 struct FlagCase {
@@ -175,15 +180,19 @@ TEST_F(DataSettingsFile, PerIdentifierBatchAndSubtotalKeys) {
   EXPECT_EQ(settings.subtotal(L"1"), L"3,4");
 }
 
-TEST_F(DataSettingsFile, EachOperationReadsTheFileAfresh) {
+// Within one operation the file is parsed once, however many readers there
+// are (bt_dis among them); the next operation reads it afresh.
+TEST_F(DataSettingsFile, ParsedOncePerOperation) {
   write_ini(L"[File]\r\nCLTOT=0\r\n");
   EXPECT_FALSE(DataSettings(state).clears_terminal());
-  write_ini(L"[File]\r\nCLTOT=1\r\n");
+  dir.write("ini/file.ini", L"[File]\r\nCLTOT=1\r\n");
+  EXPECT_FALSE(DataSettings(state).clears_terminal()) << "same operation: parsed once";
+  state.settings.ini_cache.clear();
   const DataSettings settings(state);
   EXPECT_TRUE(settings.clears_terminal());
   // Another reader pointing ini_path elsewhere does not redirect the settings.
   dir.write("ini/sys.ini", L"[File]\r\nCLTOT=0\r\n");
-  state.ini_path = dir.path() / "ini/sys.ini";
+  state.settings.ini_path = dir.path() / "ini/sys.ini";
   EXPECT_TRUE(settings.clears_terminal());
 }
 

@@ -79,7 +79,7 @@ TEST_F(Form1Test, ReadCommandRunsBeforeTheClockCheckWithoutTerminal) {
 
 TEST_F(Form1Test, TimerSearchesAgainAndBlinksTheLabel) {
   window.set_timer_interval(300);
-  state.search_again = true;
+  state.form.search_again = true;
   kyrsim::Options at19200;
   at19200.speed = 19200;
   terminal = kyrsim::Terminal(at19200);
@@ -122,13 +122,13 @@ TEST_F(Form1Test, ServiceCodeRevealsTheClearButtonUntilTheNextHide) {
   window.answers = {L"482915736 ", std::nullopt, L"482915736"};
   Form_DblClick(state);
   Form_DblClick(state);
-  EXPECT_FALSE(state.service_mode);
+  EXPECT_FALSE(state.form.service_mode);
   EXPECT_FALSE(button_shown(window, Button::del));
   ASSERT_EQ(window.prompts.size(), 2u);
   EXPECT_EQ(window.prompts[0], L"|Serial number: ");
 
   Form_DblClick(state);
-  EXPECT_TRUE(state.service_mode);
+  EXPECT_TRUE(state.form.service_mode);
   EXPECT_TRUE(button_shown(window, Button::del));
   bt_hide(state);
   EXPECT_FALSE(button_shown(window, Button::del));
@@ -142,10 +142,11 @@ TEST_F(Form1Test, ClearButtonFollowsCltot) {
            {L"[File]\r\nCLTOT=1\r\n", false}, {L"[File]\r\nCLTOT=\r\n", false},
            {L"[File]\r\nCLTOT=00\r\n", false}}) {
     dir.write("ini/file.ini", content);
+    state.settings.ini_cache.clear();  // as the next operation's start does
     bt_hide(state);
     bt_dis(state);
     EXPECT_EQ(button_shown(window, Button::del), shown) << to_utf8(content);
-    EXPECT_EQ(state.ini_path, dir.path() / "ini" / "file.ini");
+    EXPECT_EQ(state.settings.ini_path, dir.path() / "ini" / "file.ini");
   }
 }
 
@@ -153,6 +154,7 @@ TEST_F(Form1Test, ClickDuringAnOperationStartsNoSecondOne) {
   port.set_port_number(2);
   port.set_settings(kSettings115200);
   port.open();
+  state.form.link_up = true;
   Form1 form(state);
   window.answers = {L"740261", L"740261"};
   window.on_do_events = [&] { form.on_click(Button::del); };

@@ -18,27 +18,27 @@ TEST_F(RepliesTest, SendLineEndsWithCarriageReturnOnly) {
 }
 
 TEST_F(RepliesTest, AcknowledgementMayArriveInPieces) {
-  state.rx_text = L"old";
+  state.link.rx_text = L"old";
   port.pieces = {"OK", "", "%"};
   EXPECT_FALSE(run([&] { rec_ok(state); }));
-  EXPECT_EQ(state.rx_text, L"OK%");
+  EXPECT_EQ(state.link.rx_text, L"OK%");
 }
 
 TEST_F(RepliesTest, ReceiveProceduresCollectPiecesUpToTheirLastCharacter) {
   port.pieces = {"\x02" "1\x03" "A", "", "B\x02\x01"};
   rec_data(state);
-  EXPECT_EQ(state.rx_text, L"\x02" L"1\x03" L"AB\x02\x01");
+  EXPECT_EQ(state.link.rx_text, L"\x02" L"1\x03" L"AB\x02\x01");
 
   port.pieces = {"10000", "0005 ", "\r"};
   rec_kyrid(state);
-  EXPECT_EQ(state.term_id, 100000005);
+  EXPECT_EQ(state.link.term_id, 100000005);
 }
 
 TEST_F(RepliesTest, DataWaitReturnsAfterTheFirstNonEmptyRead) {
-  state.rx_text = L"a";
+  state.link.rx_text = L"a";
   port.pieces = {"", "b", "c"};
   rec_data1(state);
-  EXPECT_EQ(state.rx_text, L"ab");
+  EXPECT_EQ(state.link.rx_text, L"ab");
   EXPECT_EQ(port.pieces.size(), 1u);
 }
 
@@ -46,7 +46,7 @@ TEST_F(RepliesTest, DoubleByteCharacterSplitAcrossReadsDecodesWhole) {
   const std::string code = encode(L"中", CodePage::gbk);
   port.pieces = {code.substr(0, 1), code.substr(1) + "\x01"};
   rec_data(state);
-  EXPECT_EQ(state.rx_text, L"中\x01");
+  EXPECT_EQ(state.link.rx_text, L"中\x01");
 }
 
 struct NumberCase {
@@ -60,10 +60,10 @@ class NumberReplyTest : public RepliesTest, public ::testing::WithParamInterface
 TEST_P(NumberReplyTest, ReadsTheNumberAtTheStart) {
   port.pieces = {GetParam().reply};
   rec_kyrid(state);
-  EXPECT_EQ(state.term_id, GetParam().term_id);
+  EXPECT_EQ(state.link.term_id, GetParam().term_id);
   port.pieces = {GetParam().reply};
   rec_flash(state);
-  EXPECT_EQ(state.flash_id, GetParam().flash_id);
+  EXPECT_EQ(state.link.flash_id, GetParam().flash_id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, NumberReplyTest,
@@ -118,14 +118,43 @@ TEST_P(LinkLossTest, EndsTheProgramWithTheLostLinkText) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, LinkLossTest,
     ::testing::Values(
-        LossCase{"ack_box_even_with_command", rec_ok, true, false, false, std::nullopt, L"连线意外终止!"},
+        LossCase{"ack_command_msg", rec_ok, true, false, false, L"Error: 连线意外终止!", L""},
         LossCase{"ack_box_interactive", rec_ok, false, true, false, std::nullopt, L"連線意外終止!"},
         LossCase{"data_command_msg", rec_data, true, false, false, L"Error: 连线意外终止!", L""},
         LossCase{"data_command_msg_tw", rec_data, true, true, false, L"Error: 連線意外終止!", L""},
         LossCase{"data_interactive_box", rec_data, false, false, false, std::nullopt, L"连线意外终止!"},
         LossCase{"id_command_msg", rec_kyrid, true, false, false, L"Error: 连线意外终止!", L""},
         LossCase{"unplugged_data_command", rec_data, true, false, true, L"Error: 连线意外终止!", L""},
-        LossCase{"unplugged_ack", rec_ok, true, false, true, std::nullopt, L"连线意外终止!"}),
+        LossCase{"unplugged_ack", rec_ok, true, false, true, L"Error: 连线意外终止!", L""},
+        LossCase{"unplugged_ack_interactive", rec_ok, false, false, true, std::nullopt, L"连线意外终止!"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A reply that never ends, or a terminal that floods the line, must not keep
+// a wait going (nor its memory growing): every wait ends within the link
+// time-out whatever arrives.
+struct FloodCase {
+  const char* name;
+  void (*procedure)(State&);
+  std::string piece;  // what every read brings, for ever
+};
+
+class EndlessReplyTest : public RepliesTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(EndlessReplyTest, EndsAsTheLostLink) {
+  const FloodCase& c = GetParam();
+  state.command_line = L"DOWNLOAD";
+  port.endless = c.piece;
+  EXPECT_EQ(run([&] { c.procedure(state); }), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(L"Error: 连线意外终止!\r\n", CodePage::gbk));
+  EXPECT_LE(state.link.rx_text.size(), kMaxReply + c.piece.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, EndlessReplyTest,
+    ::testing::Values(FloodCase{"id_without_cr", rec_kyrid, "1"},
+                      FloodCase{"flood_without_ack", rec_ok, std::string(4096, 'x')},
+                      FloodCase{"block_without_end", rec_data, std::string(4096, 'y')},
+                      FloodCase{"flash_type_trickle", rec_flash, "8"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -31,7 +31,7 @@ class StartupTest : public ProgramFixture {
   // Searches until found, then runs the tick that starts the link.
   void connect() {
     for (int pass = 0; pass < 4 && window.timer_interval() != kFoundSignalInterval; ++pass) {
-      state.search_again = false;
+      state.form.search_again = false;
       search_rtn(state);
     }
     ASSERT_EQ(window.timer_interval(), kFoundSignalInterval);
@@ -47,13 +47,13 @@ class StartupTest : public ProgramFixture {
 
 TEST_F(StartupTest, SecondPassFindsTheTerminalAt19200) {
   search_rtn(state);
-  EXPECT_TRUE(state.search_again);
+  EXPECT_TRUE(state.form.search_again);
   EXPECT_EQ(port.settings(), "115200,n,8,1");
   EXPECT_TRUE(terminal.transcript().empty()) << "115200 probes are noise to a 19200 terminal";
 
-  state.search_again = false;
+  state.form.search_again = false;
   search_rtn(state);
-  EXPECT_FALSE(state.search_again);
+  EXPECT_FALSE(state.form.search_again);
   EXPECT_EQ(window.timer_interval(), kFoundSignalInterval);
   EXPECT_EQ(window.title(), L"com: 2   set: 19200,n,8,1");
   EXPECT_TRUE(port.is_open());
@@ -71,8 +71,8 @@ TEST_F(StartupTest, StartupSequenceReachesTheTerminalByteForByte) {
                                       "1 'E ! DECIMAL FLASHID . 'E0 HEX D TX!",
                                       "DECIMAL 2026 12 06 23 49 26 0 RTC HEX ECHO"}))
       << "the clock line carries the PC's time when it is sent, a second after the search";
-  EXPECT_EQ(state.term_id, 4660);
-  EXPECT_EQ(state.flash_id, 8);
+  EXPECT_EQ(state.link.term_id, 4660);
+  EXPECT_EQ(state.link.flash_id, 8);
   EXPECT_EQ(terminal.speed(), 115200);
   EXPECT_EQ(window.title(), L"com: 2   set: 115200,n,8,1");
   EXPECT_TRUE(button_shown(window, Button::dl));
@@ -83,7 +83,7 @@ TEST_F(StartupTest, StartupSequenceReachesTheTerminalByteForByte) {
 }
 
 TEST_F(StartupTest, OlderBuildSkipsLinkAndFlashTypeAndWritesTheIdLower) {
-  state.variant = Variant::older;
+  state.profile = kOlderBuild;
   dir.write("zol.ini", L"[System]\r\nWIFI=1\r\n");
   dir.write("!@@)$!!$$.txt", L"100000005\r\n");
   terminal = kyrsim::Terminal(terminal_at(19200, -1, 8));
@@ -93,12 +93,12 @@ TEST_F(StartupTest, OlderBuildSkipsLinkAndFlashTypeAndWritesTheIdLower) {
                                       "1 'E ! DECIMAL ID . HEX D TX! 'E0",
                                       "DECIMAL 2026 12 06 23 49 25 0 RTC HEX ECHO",
                                       "FBUFFF 5F5E105 FBUF ! C4000 4K>FLASH ECHO"}));
-  EXPECT_EQ(state.flash_id, 0);
+  EXPECT_EQ(state.link.flash_id, 0);
   EXPECT_TRUE(button_shown(window, Button::dl));
 }
 
 TEST_F(StartupTest, OlderBuildLeavesTheButtonsHiddenForACommandWord) {
-  state.variant = Variant::older;
+  state.profile = kOlderBuild;
   state.command_line = L"HELLO";
   EXPECT_EQ(run([&] { connect(); }), ExitStatus::ok);
   EXPECT_FALSE(button_shown(window, Button::dl));
@@ -110,8 +110,8 @@ TEST_F(StartupTest, EmptyYearSkipsTheStartupSequence) {
   connect();
   EXPECT_EQ(lines_after_search(),
             (std::vector<std::string>{"U0115200", "THOME 9 TBMP TMSGCLS TLINK ECHO"}));
-  EXPECT_EQ(state.term_id, 0);
-  EXPECT_EQ(state.flash_id, 0);
+  EXPECT_EQ(state.link.term_id, 0);
+  EXPECT_EQ(state.link.flash_id, 0);
   EXPECT_TRUE(button_shown(window, Button::dl));
 }
 
@@ -148,7 +148,7 @@ TEST_P(IdCounterTest, AssignsAnIdOnlyToATerminalWithoutOne) {
   } else {
     EXPECT_EQ(fbuf, lines.end());
   }
-  EXPECT_EQ(state.term_id, c.term_id);
+  EXPECT_EQ(state.link.term_id, c.term_id);
   if (c.counter_after) {
     EXPECT_EQ(dir.read("!@@)$!!$$.txt"), *c.counter_after);
   } else {
@@ -168,17 +168,101 @@ INSTANTIATE_TEST_SUITE_P(
         CounterCase{"garbage_reads_as_zero", -1, L"abc", std::nullopt, -1, std::nullopt}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(StartupTest, TerminalSilentAfterTheSpeedChangeEndsWithoutOutcome) {
-  kyrsim::Options options = terminal_at(19200);
-  options.faults.silent_after_lines = 3;  // the two probes and U0115200
-  terminal = kyrsim::Terminal(options);
+// A lost acknowledgement: an interactive run shows the box; an unattended
+// one must not wait for somebody to confirm it and ends with the outcome.
+TEST_F(StartupTest, TerminalSilentAfterTheSpeedChangeIsTheLostLink) {
+  for (const bool command_given : {false, true}) {
+    SCOPED_TRACE(command_given ? "command word" : "interactive");
+    kyrsim::Options options = terminal_at(19200);
+    options.faults.silent_after_lines = 3;  // the two probes and U0115200
+    terminal = kyrsim::Terminal(options);
+    port.close();
+    port.set_settings(kSettings19200);
+    window.boxes.clear();
+    state.command_line = command_given ? L"DOWNLOAD" : L"";
+    const auto status = run([&] { connect(); });
+    ASSERT_TRUE(status);
+    if (command_given) {
+      EXPECT_EQ(*status, ExitStatus::error);
+      EXPECT_EQ(dir.read("msg.txt"), encode(L"Error: 连线意外终止!\r\n", CodePage::gbk));
+      EXPECT_TRUE(window.boxes.empty());
+    } else {
+      EXPECT_EQ(*status, ExitStatus::no_outcome);
+      EXPECT_EQ(msg(), "<none>");
+      ASSERT_EQ(window.boxes.size(), 1u);
+      EXPECT_EQ(window.boxes[0].text, L"连线意外终止!");
+    }
+  }
+}
+
+// The adapter unplugged just as the port reopens at 115200: the lost link,
+// not a crash.
+TEST_F(StartupTest, PortThatCannotReopenAfterTheSpeedChangeIsTheLostLink) {
   state.command_line = L"DOWNLOAD";
-  const auto status = run([&] { connect(); });
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, ExitStatus::no_outcome);
-  EXPECT_EQ(msg(), "<none>");
+  for (int pass = 0; pass < 4 && window.timer_interval() != kFoundSignalInterval; ++pass) {
+    state.form.search_again = false;
+    search_rtn(state);
+  }
+  port.unplug();  // U0115200 goes nowhere and the port does not reopen
+  EXPECT_EQ(run([&] { Timer1_Timer(state); }), ExitStatus::error);
+  EXPECT_EQ(dir.read("msg.txt"), encode(L"Error: 连线意外终止!\r\n", CodePage::gbk));
+}
+
+// Numbers the terminal keeps in a 32-bit cell: anything beyond is refused
+// before a line carries it.
+struct RangeCase {
+  const char* name;
+  std::wstring zol;
+  std::wstring counter;
+  std::wstring error;
+  std::string never_sent;
+};
+
+TEST_F(StartupTest, NumbersBeyondWhatTheTerminalStoresAreRefused) {
+  const std::vector<RangeCase> cases = {
+      {"counter", L"", L"99999999999999999999\r\n",
+       L"Error: 数值超出范围: !@@)$!!$$.txt=100000000000000000000\r\n", "FBUFFF"},
+      {"counter_just_beyond", L"", L"2147483648\r\n", L"Error: 数值超出范围: !@@)$!!$$.txt=2147483648\r\n",
+       "FBUFFF"},
+      {"wifi", L"[System]\r\nWIFI=4294967296\r\n", L"",
+       L"Error: 数值超出范围: zol.ini WIFI=4294967296\r\n", " LINK ECHO"},
+      {"link", L"[System]\r\nLINK=-2147483649\r\n", L"",
+       L"Error: 数值超出范围: zol.ini LINK=-2147483649\r\n", " LINK ECHO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = kyrsim::Terminal(terminal_at(19200));
+    port.close();
+    port.set_settings(kSettings19200);
+    std::filesystem::remove(dir.path() / "zol.ini");
+    std::filesystem::remove(dir.path() / "!@@)$!!$$.txt");
+    state.settings.ini_cache.clear();
+    if (!c.zol.empty()) dir.write("zol.ini", c.zol);
+    if (!c.counter.empty()) dir.write("!@@)$!!$$.txt", c.counter);
+    state.command_line = L"HELLO";
+    EXPECT_EQ(run([&] { connect(); }), ExitStatus::error);
+    EXPECT_EQ(dir.read("msg.txt"), encode(c.error, CodePage::gbk));
+    for (const std::string& line : terminal.transcript())
+      EXPECT_EQ(line.find(c.never_sent), std::string::npos) << line;
+    EXPECT_EQ(terminal.id(), -1);
+  }
+}
+
+// The counter moves on before the terminal gets the id: a counter that
+// cannot be written hands no id out at all (else the next terminal would get
+// the same one).
+TEST_F(StartupTest, CounterThatCannotBeWrittenAssignsNoId) {
+  dir.write("!@@)$!!$$.txt", L"100000005\r\n");
+  {
+    const FileSizeLimit limit(4);  // every write of the counter fails
+    EXPECT_EQ(run([&] { connect(); }), ExitStatus::no_outcome);
+  }
   ASSERT_EQ(window.boxes.size(), 1u);
-  EXPECT_EQ(window.boxes[0].text, L"连线意外终止!");
+  EXPECT_EQ(window.boxes[0].title, L"Error");
+  for (const std::string& line : terminal.transcript())
+    EXPECT_FALSE(line.starts_with("FBUFFF")) << line;
+  EXPECT_EQ(terminal.id(), -1);
+  EXPECT_EQ(dir.read("!@@)$!!$$.txt"), "100000005\r\n");
 }
 
 TEST(ClockLine, FormatsDateTimeAndWeekday) {

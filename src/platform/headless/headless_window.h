@@ -77,6 +77,7 @@ class HeadlessWindow : public Window {
   void show() override;
   // Returns once the window has been closed and on_close() returned.
   int run() override;
+  void quit() override { closed_ = true; }
 
   // SIGINT and SIGTERM count as closing the window: the predicate is asked at
   // least every 50 ms while the window waits, and on every do_events(); when

@@ -137,7 +137,9 @@ class PosixSystem : public System {
   int default_language() const override;
   std::filesystem::path program_dir() const override;
   bool another_instance_running() override;
-  [[noreturn]] void end_program(ExitStatus status) override;
+  void tell_caller(std::wstring_view line) override;
+  // Ends the process at once with the status, after flushing the streams.
+  [[noreturn]] static void end_program(ExitStatus status);
 
   // Where the claim of another_instance_running() is kept.
   std::filesystem::path instance_lock_path() const;

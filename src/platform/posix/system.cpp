@@ -95,6 +95,11 @@ bool PosixSystem::another_instance_running() {
   return false;
 }
 
+void PosixSystem::tell_caller(std::wstring_view line) {
+  std::cerr << to_utf8(line) << '\n';
+  std::cerr.flush();
+}
+
 void PosixSystem::end_program(ExitStatus status) {
   std::cout.flush();
   std::cerr.flush();

@@ -69,6 +69,12 @@ void QtForm::set_close_request(std::function<bool()> requested) {
   }
 }
 
+void QtForm::mark_closed() {
+  closed_ = true;
+  timer1_->stop();
+  close_poll_->stop();
+}
+
 void QtForm::tick() {
   // A handler that pumps events must not see its own timer again.
   if (in_timer_) return;
@@ -82,9 +88,7 @@ void QtForm::closeEvent(QCloseEvent* event) {
     // Normally ends the program; when it returns, the window closes.
     if (events_) events_->on_close();
   }
-  closed_ = true;
-  timer1_->stop();
-  close_poll_->stop();
+  mark_closed();
   event->accept();
 }
 

@@ -26,6 +26,8 @@ class QtForm : public QWidget {
   // Asked every 50 ms; true closes the form as the user would.
   void set_close_request(std::function<bool()> requested);
   bool closed() const { return closed_; }
+  // Closed without the close event: the timers stop, nothing is delivered.
+  void mark_closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

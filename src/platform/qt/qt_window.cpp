@@ -142,6 +142,12 @@ int QtWindow::run() {
   return QApplication::exec();
 }
 
+void QtWindow::quit() {
+  // Leaves every event loop of the thread, the modal boxes' ones included.
+  form_->mark_closed();
+  QCoreApplication::exit(0);
+}
+
 void QtWindow::poll_close_request(std::function<bool()> requested) {
   form_->set_close_request(std::move(requested));
 }

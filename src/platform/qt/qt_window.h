@@ -78,6 +78,7 @@ class QtWindow : public Window {
   void show() override;
   // Returns when the window has been closed and on_close() returned.
   int run() override;
+  void quit() override;
 
   // SIGINT and SIGTERM count as closing the window: the predicate is asked
   // every 50 ms while Qt processes events; when it says yes the window closes

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <deque>
 #include <filesystem>
@@ -18,16 +21,13 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "session/ending.h"
 #include "session/state.h"
+#include "shell/frame.h"
 #include "sim/model/memory_port.h"
 #include "sim/model/terminal.h"
 
 namespace kyr::testing {
-
-// Thrown where the real program would end.
-struct ProgramEnded {
-  ExitStatus status;
-};
 
 struct Box {
   BoxIcon icon;
@@ -69,6 +69,7 @@ class FakeWindow : public Window {
   }
   void show() override {}
   int run() override { return 0; }
+  void quit() override { quit_called = true; }
 
   std::map<Button, std::wstring> captions;
   std::map<Button, int> lefts;
@@ -77,6 +78,7 @@ class FakeWindow : public Window {
   std::deque<std::optional<std::wstring>> answers;
   std::function<void()> on_do_events;
   long events_processed = 0;
+  bool quit_called = false;
 
  private:
   WindowEvents* events_ = nullptr;
@@ -91,11 +93,12 @@ class FakeSystem : public System {
   int default_language() const override { return language; }
   std::filesystem::path program_dir() const override { return dir; }
   bool another_instance_running() override { return twin_running; }
-  [[noreturn]] void end_program(ExitStatus status) override { throw ProgramEnded{status}; }
+  void tell_caller(std::wstring_view line) override { told_caller.emplace_back(line); }
 
   int language = 2052;
   std::filesystem::path dir;
   bool twin_running = false;
+  std::vector<std::wstring> told_caller;
 };
 
 class FakeProcesses : public Processes {
@@ -132,22 +135,47 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails with EFBIG, as on a full disk, even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
 // Everything the program runs on but the serial port, for fixtures that
 // bring their own port and State.
 class DevicesFixture : public ::testing::Test {
  protected:
   DevicesFixture() { system.dir = dir.path(); }
 
-  // Runs a procedure that may end the program; returns how it ended.
+  // Runs a procedure as the window's events run it (a failure reported by
+  // the frame); returns how the program ended, if it did.
   template <typename Procedure>
   std::optional<ExitStatus> run(Procedure procedure) {
     try {
-      procedure();
-    } catch (const ProgramEnded& ended) {
+      report_failures(state_for_run(), procedure);
+    } catch (const ProgramEnd& ended) {
       return ended.status;
     }
     return std::nullopt;
   }
+  virtual State& state_for_run() = 0;
 
   std::string msg() const { return dir.exists("msg.txt") ? dir.read("msg.txt") : "<none>"; }
 
@@ -165,6 +193,8 @@ class ProgramFixture : public DevicesFixture {
       : terminal(terminal_options), port(terminal, clock, terminal_port) {
     state.program_dir = dir.path();
   }
+
+  State& state_for_run() override { return state; }
 
   kyrsim::Terminal terminal;
   kyrsim::MemoryPort port;

@@ -29,6 +29,10 @@ class ScriptedPort : public SerialPort {
   }
   std::string input() override {
     if (lost) throw LinkLost("unplugged");
+    if (!endless.empty()) {
+      clock_.sleep(std::chrono::milliseconds(1));
+      return endless;
+    }
     if (pieces.empty()) return {};
     std::string piece = pieces.front();
     pieces.pop_front();
@@ -36,10 +40,13 @@ class ScriptedPort : public SerialPort {
   }
   void wait_input(std::chrono::milliseconds max) override {
     if (lost) throw LinkLost("unplugged");
-    if (pieces.empty()) clock_.sleep(max);
+    if (pieces.empty() && endless.empty()) clock_.sleep(max);
   }
 
   std::deque<std::string> pieces;
+  // When set, every read brings this, after a millisecond: a terminal that
+  // never stops sending.
+  std::string endless;
   std::string sent;
   bool lost = false;
 
@@ -54,6 +61,7 @@ class ScriptedPort : public SerialPort {
 class ScriptedFixture : public DevicesFixture {
  protected:
   ScriptedFixture() { state.program_dir = dir.path(); }
+  State& state_for_run() override { return state; }
 
   ScriptedPort port{clock};
   State state{Devices{window, port, clock, system, processes}};
