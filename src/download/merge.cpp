@@ -79,7 +79,7 @@ std::string merge_files(const std::filesystem::path& folder, const std::vector<s
 }
 
 // Steps 1 to 3 of the merge; each is on the disk when the next starts.
-void store_merged(State& state, std::wstring_view read_name, std::string_view text) {
+void store_merged(const State& state, std::wstring_view read_name, std::string_view text) {
   const std::filesystem::path bak_dir = state.program_path(L"data/bak");
   require_folder(bak_dir);
   const std::wstring name(read_name);
