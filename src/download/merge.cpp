@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "session/shared.h"
+#include "session/texts.h"
 #include "session/data_settings.h"
 
 namespace kyr {
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::size_t kIdentifierStart = 4;  // after "READ"
 constexpr std::size_t kIdentifierLength = 999;
-constexpr std::wstring_view kLineEnd = L"\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
@@ -48,7 +49,7 @@ bool take_decimal(std::wstring_view& text) {
 
 // Stops the run the way a failing file operation would.
 [[noreturn]] void refuse(const std::filesystem::path& path, std::errc error) {
-  throw FileError(path.string() + ": " + std::make_error_code(error).message());
+  throw FileError(path, std::make_error_code(error).message());
 }
 
 void require_folder(const std::filesystem::path& folder) {
@@ -57,50 +58,37 @@ void require_folder(const std::filesystem::path& folder) {
     refuse(folder, std::errc::no_such_file_or_directory);
 }
 
-// A backup in data\bak is the only copy of what it holds: never replace one.
-void require_new(const std::filesystem::path& path) {
-  std::error_code error;
-  const bool taken = std::filesystem::exists(std::filesystem::symlink_status(path, error));
-  if (error && error != std::errc::no_such_file_or_directory)
-    throw FileError(path.string() + ": " + error.message());
-  if (taken) refuse(path, std::errc::file_exists);
+// What the listed files add up to, so that the merged text is allocated once
+// (growing it by doubling would hold two copies at a time).
+std::size_t merged_size_bound(const std::filesystem::path& folder, const std::vector<std::wstring>& names) {
+  std::size_t total = kLineEnd.size();
+  for (const std::wstring& name : names) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folder / path_of(name), error);
+    total += (error ? 0 : static_cast<std::size_t>(size)) + kLineEnd.size();
+  }
+  return total;
 }
 
-void merge(State& state) {
-  const std::wstring id = state.command_line.substr(
-      std::min(kIdentifierStart, state.command_line.size()), kIdentifierLength);
-  const DataSettings settings(state);
-  const std::wstring file_entry = settings.file_entry(id);
-  const std::wstring read_name = output_base_name(file_entry, id);
+std::string merge_files(const std::filesystem::path& folder, const std::vector<std::wstring>& names,
+                        bool has_column_map) {
+  std::string merged;
+  merged.reserve(merged_size_bound(folder, names));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    append_download(merged, read_bytes(folder / path_of(names[i])), has_column_map && i >= 1);
+  return merged;
+}
 
-  const std::filesystem::path download_dir = state.program_path(L"data/download");
-  const std::vector<std::wstring> names = list_downloads(state, read_name);
-  std::vector<std::wstring> contents;
-  contents.reserve(names.size());
-  for (const std::wstring& name : names)
-    contents.push_back(load_text(state, download_dir / path_of(name)));
-  const std::wstring merged = merge_contents(contents, comma_count(file_entry) >= 1);
-  if (merged.empty()) return;
-
+// Steps 1 to 3 of the merge; each is on the disk when the next starts.
+void store_merged(const State& state, std::wstring_view read_name, std::string_view text) {
   const std::filesystem::path bak_dir = state.program_path(L"data/bak");
   require_folder(bak_dir);
-  const std::filesystem::path data_file = state.program_path(L"data/" + read_name + L".txt");
-  if (file_exists(data_file)) {
-    const std::filesystem::path replaced =
-        bak_dir / path_of(read_name + date_time_stamp(state.io.clock.now()) + L"xxx.txt");
-    require_new(replaced);
-    rename_file(data_file, replaced);
-  }
-  const std::wstring text = merged + std::wstring(kLineEnd);
-  save_text(state, data_file, text);
-  const std::filesystem::path backup =
-      bak_dir / path_of(read_name + date_time_stamp(state.io.clock.now()) + L".txt");
-  require_new(backup);
-  save_text(state, backup, text);
-
-  // Only the files merged: a download that arrived meanwhile waits for the
-  // next run.
-  for (const std::wstring& name : names) delete_file(download_dir / path_of(name));
+  const std::wstring name(read_name);
+  const std::filesystem::path data_file = state.program_path(L"data/" + name + L".txt");
+  if (file_exists(data_file))
+    copy_to_new_file(data_file, bak_dir / path_of(name + date_time_stamp(state.io.clock.now()) + L"xxx.txt"));
+  write_bytes(data_file, text);
+  write_new_file(bak_dir / path_of(name + date_time_stamp(state.io.clock.now()) + L".txt"), text);
 }
 
 }  // namespace
@@ -131,27 +119,49 @@ std::vector<std::wstring> list_downloads(const State& state, std::wstring_view r
   return names;
 }
 
-std::wstring merge_contents(const std::vector<std::wstring>& contents, bool has_column_map) {
-  std::wstring merged;
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    std::wstring content = contents[i];
-    std::erase(content, L'\0');
-    content = trim(content);
-    const std::size_t line_end = content.find(kLineEnd);
-    if (has_column_map && i >= 1 && line_end != std::wstring::npos) {
-      merged.append(content, line_end + kLineEnd.size());
-    } else {
-      merged += content;
-    }
-  }
+void append_download(std::string& merged, std::string content, bool skip_title_line) {
+  std::erase(content, '\0');
+  std::string_view part = content;
+  if (const std::size_t line_end = part.find(kLineEnd); skip_title_line && line_end != part.npos)
+    part.remove_prefix(line_end + kLineEnd.size());
+  if (part.empty()) return;
+  if (!merged.empty() && !merged.ends_with(kLineEnd)) merged += kLineEnd;
+  merged += part;
+}
+
+std::string merge_contents(const std::vector<std::string>& contents, bool has_column_map) {
+  std::string merged;
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    append_download(merged, contents[i], has_column_map && i >= 1);
   return merged;
+}
+
+void merge_downloads(State& state) {
+  const std::wstring id = state.command_line.substr(
+      std::min(kIdentifierStart, state.command_line.size()), kIdentifierLength);
+  const DataSettings settings(state);
+  const std::wstring file_entry = settings.file_entry(id);
+  const std::wstring read_name = output_base_name(file_entry, id);
+  if (!stays_in_folder(read_name))
+    refuse(path_of(L"data/" + read_name + L".txt"), std::errc::invalid_argument);
+
+  const std::filesystem::path download_dir = state.program_path(L"data/download");
+  const std::vector<std::wstring> names = list_downloads(state, read_name);
+  std::string merged = merge_files(download_dir, names, comma_count(file_entry) >= 1);
+  if (merged.empty()) return;
+  merged += kLineEnd;
+  store_merged(state, read_name, merged);
+
+  // Only the files merged: a download that arrived meanwhile waits for the
+  // next run.
+  for (const std::wstring& name : names) delete_file(download_dir / path_of(name));
 }
 
 void read_command(State& state) {
   try {
-    merge(state);
+    merge_downloads(state);
   } catch (const FileError& error) {
-    exit_msg(state, L"Error: " + error.description());
+    throw OperationError{std::wstring(tr(state, texts::error_title)), describe(state, error)};
   }
   exit_msg(state, L"OK");
 }

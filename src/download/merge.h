@@ -3,18 +3,21 @@
 //
 // How it works: "READ" followed by an identifier names a [File] entry of
 // ini\file.ini and so an output name (the first item, else the identifier
-// followed by "x", as the download names it). The download files of exactly
-// that name (the name, for a name ending in "#" the terminal number and "#",
-// then the download's stamp "<yyyymmdd>_<hhmmss>.txt") are joined in name
-// order; when the entry has a column map, every file after the first loses
-// its title line. The old data\<name>.txt moves into data\bak as
-// "<name><stamp>xxx.txt", the merged text goes to data\<name>.txt and to a
-// backup "<name><stamp>.txt", and only then are the merged files deleted.
-//
-// Nothing is ever overwritten in data\bak: a backup name that exists already
-// (two runs within one second) stops the run before it touches anything.
-// Every failure stops at once and ends the program with "Error: " and the
-// system's description in msg.txt; steps already done stay done.
+// followed by "x", as the download names it). A name that would reach outside
+// the data folder is refused before anything is read. The download files of
+// exactly that name (the name, for a name ending in "#" the terminal number
+// and "#", then the download's stamp "<yyyymmdd>_<hhmmss>.txt") are joined in
+// name order, as bytes of the code page, one file in memory at a time; when
+// the entry has a column map, every file after the first loses its title
+// line. Then, each step flushed to the disk before the next:
+//   1. a copy of the old data\<name>.txt goes to data\bak as
+//      "<name><stamp>xxx.txt";
+//   2. the merged text replaces data\<name>.txt;
+//   3. the merged text goes to the backup data\bak\<name><stamp>.txt;
+//   4. only then are the merged download files deleted.
+// A failure at any step leaves every download file in place, so the merge
+// can simply run again. Nothing is ever overwritten in data\bak: a backup name
+// that exists already (two runs within one second) stops the run.
 #pragma once
 
 #include <string>
@@ -25,8 +28,13 @@
 
 namespace kyr {
 
-// The command line from its fifth character on is the identifier. Ends the
-// program with "OK" or "Error: ...".
+// The merge of the identifier named by the command line from its fifth
+// character on. Throws FileError (its description_relative_to the program
+// directory is the user's text); never ends the program.
+void merge_downloads(State& state);
+
+// merge_downloads, then the end of the program with "OK"; a failure is an
+// OperationError with the system's description.
 [[noreturn]] void read_command(State& state);
 
 // The download files of an output name in data\download, in name order.
@@ -38,9 +46,16 @@ std::vector<std::wstring> list_downloads(const State& state, std::wstring_view r
 // terminal number in plain decimal and "#", then "<yyyymmdd>_<hhmmss>.txt".
 bool is_download_of(std::wstring_view file_name, std::wstring_view read_name);
 
-// The merged text of the files' contents, in order: each content without NUL
-// characters and trimmed of blanks; with a column map, a content after the
-// first that holds a CR LF contributes only what follows its first CR LF.
-std::wstring merge_contents(const std::vector<std::wstring>& contents, bool has_column_map);
+// Appends one download file's bytes to the merged bytes: without its NUL
+// bytes; with skip_title_line and a CR LF in it, only what follows its first
+// CR LF. A record is never glued to the next file's first one: when the
+// merged bytes do not end with CR LF, one goes between. The bytes are the code
+// page's: CR, LF and NUL never occur inside a double-byte character of GBK or
+// Big5, so no character is cut.
+void append_download(std::string& merged, std::string content, bool skip_title_line);
+
+// The merged bytes of whole files, in order (append_download for each; with a
+// column map, every file after the first skips its title line).
+std::string merge_contents(const std::vector<std::string>& contents, bool has_column_map);
 
 }  // namespace kyr

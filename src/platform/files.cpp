@@ -1,48 +1,88 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <random>
 #include <system_error>
+
+#include "platform/os_files.h"
 
 namespace kyr {
 namespace {
 
-// "<path>: <the system's description>", the way the error reaches the user.
-[[noreturn]] void throw_file_error(const std::string& what, int error) {
-  throw FileError(what + ": " + std::generic_category().message(error));
+std::string reason_of(int error) {
+  if (error == os_files::kNotRegularFile) return "Not a regular file";
+  return std::generic_category().message(error);
 }
 
-[[noreturn]] void throw_file_error(const std::filesystem::path& path, int error) {
-  throw_file_error(path.string(), error);
+void check(const std::filesystem::path& path, int error) {
+  if (error != 0) throw FileError(path, reason_of(error));
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk on some file systems)
-  // can be reported; returns 0 or the error.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
+std::string what_text(const std::filesystem::path& path, const std::filesystem::path& target,
+                      const std::string& reason) {
+  std::string text = path.string();
+  if (!target.empty()) text += " -> " + target.string();
+  return text + ": " + reason;
+}
 
- private:
-  int fd_;
-};
+// A name of the program's own beside `path`, in the same folder so that the
+// rename stays within one file system. Random, so that two programs writing
+// into one folder never meet; hidden and without ".txt", so that no listing
+// of the site's files picks up a leftover of a power cut.
+std::filesystem::path temporary_beside(const std::filesystem::path& path) {
+  static std::mt19937_64 generator{std::random_device{}()};
+  char name[40];
+  std::snprintf(name, sizeof name, ".termlink-%016llx.tmp",
+                static_cast<unsigned long long>(generator()));
+  return path.parent_path() / name;
+}
+
+// Writes the bytes to a temporary file beside `path`, flushed; errors name
+// `path`, the file the caller knows.
+std::filesystem::path write_temporary(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path temporary = temporary_beside(path);
+  check(path, os_files::create_synced(temporary, bytes));
+  return temporary;
+}
+
+// Gives the flushed temporary file its final name by `rename` (one of the
+// os_files renames); on failure the temporary file goes.
+template <typename Rename>
+void install(const std::filesystem::path& temporary, const std::filesystem::path& path, Rename rename) {
+  if (const int error = rename(temporary, path); error != 0) {
+    os_files::remove(temporary);
+    throw FileError(path, reason_of(error));
+  }
+  check(path.parent_path(), os_files::sync_folder(path.parent_path()));
+}
+
+// The path as the user should read it: relative to folder when inside it,
+// else only its file name.
+std::string relative_for_user(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (path.empty() || path.is_relative()) return path.generic_string();
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == "..") return path.filename().string();
+  return relative.generic_string();
+}
 
 }  // namespace
+
+FileError::FileError(std::filesystem::path path, std::string reason, std::filesystem::path target)
+    : std::runtime_error(what_text(path, target, reason)),
+      path_(std::move(path)),
+      target_(std::move(target)),
+      reason_(std::move(reason)) {}
+
+std::wstring FileError::description() const { return from_utf8(what()); }
+
+std::wstring FileError::description_relative_to(const std::filesystem::path& folder) const {
+  std::filesystem::path base = folder.lexically_normal();
+  if (base.has_parent_path() && !base.has_filename()) base = base.parent_path();
+  std::string text = relative_for_user(path_, base);
+  if (!target_.empty()) text += " -> " + relative_for_user(target_, base);
+  return from_utf8(text + ": " + reason_);
+}
 
 std::filesystem::path path_of(std::wstring_view text) {
   // Names built from the site's settings may use the Windows separator.
@@ -54,37 +94,25 @@ std::filesystem::path path_of(std::wstring_view text) {
 std::wstring text_of(const std::filesystem::path& path) { return from_utf8(path.native()); }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) throw_file_error(path, errno);
-  struct stat info {};
   std::string bytes;
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[65536];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw_file_error(path, errno);
-    }
-    bytes.append(chunk, static_cast<std::size_t>(count));
-  }
+  check(path, os_files::read_regular(path, bytes));
   return bytes;
 }
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) throw_file_error(path, errno);
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(file.get(), bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw_file_error(path, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  if (const int error = file.close(); error != 0) throw_file_error(path, error);
+  install(write_temporary(path, bytes), path, os_files::rename_over);
+}
+
+void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  install(write_temporary(path, bytes), path, os_files::rename_new);
+}
+
+void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::filesystem::path temporary = temporary_beside(to);
+  bool source_failed = false;
+  if (const int error = os_files::copy_synced(from, temporary, source_failed); error != 0)
+    throw FileError(source_failed ? from : to, reason_of(error));
+  install(temporary, to, os_files::rename_new);
 }
 
 bool file_exists(const std::filesystem::path& path) {
@@ -93,14 +121,15 @@ bool file_exists(const std::filesystem::path& path) {
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-void delete_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) throw_file_error(path, errno);
-}
+void delete_file(const std::filesystem::path& path) { check(path, os_files::remove(path)); }
 
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) throw_file_error(from.string() + " -> " + to.string(), errno);
+  if (const int error = os_files::rename_over(from, to); error != 0)
+    throw FileError(from, reason_of(error), to);
+  check(to.parent_path(), os_files::sync_folder(to.parent_path()));
+  if (from.parent_path() != to.parent_path())
+    check(from.parent_path(), os_files::sync_folder(from.parent_path()));
 }
-
 std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::wstring_view pattern) {
   std::vector<std::wstring> names;
   std::error_code error;
@@ -108,7 +137,7 @@ std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::w
   if (error) {
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
       return names;
-    throw_file_error(folder, error.value());
+    throw FileError(folder, error.message());
   }
   for (const auto& entry : entries) {
     std::error_code type_error;

@@ -81,6 +81,8 @@ IniFile IniFile::parse(std::string_view bytes, CodePage cp) {
 }
 
 IniFile IniFile::load(const std::filesystem::path& path, CodePage cp) {
+  // read_bytes refuses a folder, FIFO or device without waiting on it: a
+  // settings name that is not a regular file reads as a missing one.
   try {
     return parse(read_bytes(path), cp);
   } catch (const FileError&) {

@@ -110,6 +110,11 @@ std::wstring output_name(std::wstring_view file_entry, std::wstring_view id, dou
   return name;
 }
 
+bool stays_in_folder(std::wstring_view name) {
+  if (name == L"." || name == L"..") return false;
+  return name.find_first_of(std::wstring_view(L"/\\:\0", 4)) == std::wstring_view::npos;
+}
+
 std::wstring date_stamp(const LocalTime& time) {
   wchar_t text[16];
   std::swprintf(text, std::size(text), L"%04d%02d%02d", time.year, time.month, time.day);

@@ -103,6 +103,14 @@ std::wstring output_base_name(std::wstring_view file_entry, std::wstring_view id
 // downloads of several terminals keep apart.
 std::wstring output_name(std::wstring_view file_entry, std::wstring_view id, double term_id);
 
+// Whether a name from the settings or the command line (an output name, an
+// identifier) names a file directly inside the data folder when the folder
+// is put before it and a suffix after it: it holds no folder separator ("/"
+// or "\"), no drive or stream colon, no NUL, and is not "." or "..". A name
+// that fails would write or delete files elsewhere ("..\ini\file",
+// "/etc/x", "C:x").
+bool stays_in_folder(std::wstring_view name);
+
 // Stamps of the data folder's names: "yyyymmdd" and "yyyymmdd_hhmmss".
 std::wstring date_stamp(const LocalTime& time);
 std::wstring date_time_stamp(const LocalTime& time);

@@ -35,8 +35,7 @@ void save_text(const State& state, const std::filesystem::path& path, std::wstri
 }
 
 std::wstring describe(const State& state, const FileError& error) {
-  (void)state;
-  return error.description();
+  return error.description_relative_to(state.program_dir);
 }
 
 void exit_msg(State& state, std::wstring_view message) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -72,6 +77,154 @@ TEST_F(FilesTest, ErrorsCarryTheSystemsDescriptionAndThePath) {
   EXPECT_THROW(read_bytes(folder), FileError);        // a folder cannot be read as a file
   EXPECT_THROW(delete_file(folder), FileError);       // nor deleted as one
   EXPECT_TRUE(std::filesystem::exists(folder));
+}
+
+// The names in a folder, so that a test sees temporary files left behind.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(FilesTest, WriteReplacesAPlantedSymlinkInsteadOfFollowingIt) {
+  const auto elsewhere = folder / "elsewhere.txt";
+  write_bytes(elsewhere, "keep");
+  const auto msg = folder / "msg.txt";
+  std::filesystem::create_symlink(elsewhere, msg);
+
+  write_bytes(msg, "OK\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(msg));
+  EXPECT_EQ(read_bytes(msg), "OK\r\n");
+  EXPECT_EQ(read_bytes(elsewhere), "keep");
+  EXPECT_EQ(names_in(folder), (Names{"elsewhere.txt", "msg.txt"}));
+}
+
+TEST_F(FilesTest, AFailedWriteLeavesTheNameAsItWasAndNoTemporaryFile) {
+  // A folder in the way makes the last step, the rename, fail.
+  const auto taken = folder / "data.txt";
+  std::filesystem::create_directories(taken / "inside");
+  EXPECT_THROW(write_bytes(taken, "new"), FileError);
+  EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
+  EXPECT_EQ(names_in(folder), Names{"data.txt"});
+
+  EXPECT_THROW(write_new_file(taken, "new"), FileError);
+  EXPECT_EQ(names_in(folder), Names{"data.txt"});
+}
+
+TEST_F(FilesTest, NewFilesNeverReplaceAName) {
+  const auto backup = folder / "A20240101_080000.txt";
+  write_new_file(backup, "first");
+  EXPECT_EQ(read_bytes(backup), "first");
+
+  const auto dangling = folder / "dangling.txt";
+  std::filesystem::create_symlink(folder / "target.txt", dangling);
+  const auto source = folder / "source.txt";
+  write_bytes(source, "copied");
+  for (const auto& taken : {backup, dangling}) {
+    SCOPED_TRACE(taken.filename().string());
+    try {
+      write_new_file(taken, "second");
+      ADD_FAILURE() << "replaced";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.reason(), "File exists");
+      EXPECT_EQ(error.path(), taken);
+    }
+    EXPECT_THROW(copy_to_new_file(source, taken), FileError);
+  }
+  EXPECT_EQ(read_bytes(backup), "first");
+  EXPECT_FALSE(std::filesystem::exists(folder / "target.txt"));  // the link was not followed
+  EXPECT_EQ(names_in(folder), (Names{"A20240101_080000.txt", "dangling.txt", "source.txt"}));
+}
+
+TEST_F(FilesTest, CopyToNewFileCopiesEveryByteAndNamesTheSideThatFailed) {
+  std::string content(300000, '\0');  // several pieces of the copy
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  const auto source = folder / "A.txt";
+  write_bytes(source, content);
+  std::filesystem::create_directory(folder / "bak");
+  copy_to_new_file(source, folder / "bak" / "Axxx.txt");
+  EXPECT_EQ(read_bytes(folder / "bak" / "Axxx.txt"), content);
+  EXPECT_EQ(read_bytes(source), content);
+
+  struct Case {
+    std::filesystem::path from, to, named;
+  };
+  const std::vector<Case> cases = {
+      {folder / "missing.txt", folder / "bak" / "x.txt", folder / "missing.txt"},
+      {folder / "bak", folder / "bak" / "y.txt", folder / "bak"},
+      {source, folder / "no_dir" / "z.txt", folder / "no_dir" / "z.txt"},
+  };
+  for (const Case& c : cases) {
+    try {
+      copy_to_new_file(c.from, c.to);
+      ADD_FAILURE() << "copied " << c.from;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.path(), c.named) << error.what();
+    }
+  }
+  EXPECT_EQ(names_in(folder / "bak"), Names{"Axxx.txt"});
+}
+
+// Reads on another thread; a reader that blocks is released by opening the
+// FIFO's writing end, so that a fault fails the test instead of hanging it.
+template <typename Read>
+bool returns_without_a_writer(const std::filesystem::path& fifo, Read read) {
+  auto reading = std::async(std::launch::async, read);
+  if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+    reading.get();
+    return true;
+  }
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  reading.wait();
+  return false;
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  const auto fifo = folder / "file.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(returns_without_a_writer(fifo, [&] {
+    try {
+      read_bytes(fifo);
+      ADD_FAILURE() << "read a FIFO";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.reason(), "Not a regular file");
+    }
+  }));
+  EXPECT_THROW(read_bytes("/dev/null"), FileError);
+  try {
+    read_bytes(folder);
+    ADD_FAILURE() << "read a folder";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.reason(), "Is a directory");
+  }
+}
+
+TEST(FileErrorText, NamesFilesRelativeToTheProgramDirectory) {
+  struct Case {
+    FileError error;
+    std::string folder;
+    std::wstring shown;
+  };
+  const std::vector<Case> cases = {
+      {FileError("/home/site/kyr/data/bak/A.txt", "File exists"), "/home/site/kyr",
+       L"data/bak/A.txt: File exists"},
+      {FileError("/home/site/kyr/data/A.txt", "No space left on device"), "/home/site/kyr/",
+       L"data/A.txt: No space left on device"},
+      {FileError("/home/site/kyr/msg.txt", "x", "/home/site/kyr/data/数据.txt"), "/home/site/kyr",
+       L"msg.txt -> data/数据.txt: x"},
+      {FileError("/home/site/other/A.txt", "x"), "/home/site/kyr", L"A.txt: x"},
+      {FileError("/home/site/kyrie/A.txt", "x"), "/home/site/kyr", L"A.txt: x"},
+      {FileError("data/../x.txt", "Invalid argument"), "/home/site/kyr", L"data/../x.txt: Invalid argument"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.description_relative_to(c.folder), c.shown) << c.error.what();
+    EXPECT_EQ(c.error.description(), from_utf8(c.error.what()));
+  }
 }
 
 TEST_F(FilesTest, ListsMatchingRegularFilesInNameOrder) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,18 @@ TEST_F(IniOnDisk, MissingFileIsEmpty) {
   const IniFile ini = IniFile::load(folder / "absent.ini", CodePage::gbk);
   EXPECT_EQ(ini.get(L"File", L"DATA", L"dflt"), L"dflt");
   EXPECT_EQ(IniFile::load(folder, CodePage::gbk).find(L"File", L"DATA"), std::nullopt);  // a folder
+}
+
+TEST_F(IniOnDisk, AFifoReadsAsEmptyWithoutBlocking) {
+  const auto fifo = folder / "file.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return IniFile::load(fifo, CodePage::gbk); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "blocked on the FIFO";
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // releases the reader
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_EQ(loading.get().get(L"File", L"DATA", L"dflt"), L"dflt");
 }
 
 TEST_F(IniOnDisk, CacheParsesOnceUntilCleared) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
 
 #include "shell/form1.h"
 #include "support/fakes.h"
@@ -42,20 +48,32 @@ TEST(MergeNames, OnlyTheOutputNameFollowedByTheDownloadStamp) {
 }
 
 struct ContentCase {
-  std::vector<std::wstring> contents;
+  std::vector<std::string> contents;
   bool column_map;
-  std::wstring merged;
+  std::string merged;
 };
 
-TEST(MergeContents, LaterTitleLinesGoOnlyWithAColumnMap) {
+TEST(MergeContents, RecordsStayApartAndLaterTitleLinesGoOnlyWithAColumnMap) {
   const std::vector<ContentCase> cases = {
-      {{L"T\r\n1\r\n", L"T\r\n2\r\n"}, true, L"T\r\n1\r\n2\r\n"},
-      {{L"T\r\n1\r\n", L"T\r\n2\r\n"}, false, L"T\r\n1\r\nT\r\n2\r\n"},
-      {{L"T\r\n1\r\n", L"no line end"}, true, L"T\r\n1\r\nno line end"},
-      {{std::wstring(L"  a\0b  ", 7), L" c "}, false, L"abc"},
-      {{L"  ", L""}, true, L""},
+      {{"T\r\n1\r\n", "T\r\n2\r\n"}, true, "T\r\n1\r\n2\r\n"},
+      {{"T\r\n1\r\n", "T\r\n2\r\n"}, false, "T\r\n1\r\nT\r\n2\r\n"},
+      {{"T\r\n1\r\n", "no line end"}, true, "T\r\n1\r\nno line end"},
+      // A file without a final line end is not glued to the next one.
+      {{"T\r\n1", "T\r\n2", "3"}, true, "T\r\n1\r\n2\r\n3"},
+      {{"1", "2"}, false, "1\r\n2"},
+      // Blanks are data; NUL bytes are not.
+      {{std::string("  a\0b  ", 7), " c "}, false, "  ab  \r\n c "},
+      // A file that holds only its title line adds nothing, not an empty line.
+      {{"T\r\n1", "T\r\n", "T\r\n2"}, true, "T\r\n1\r\n2"},
+      {{"  ", ""}, true, "  "},
+      // Bytes of the code page pass unchanged, trail bytes that look like
+      // "\" and bytes no code page decodes included.
+      {{"\xA5\x5C\r\n", "\x81\xFF"}, false, "\xA5\x5C\r\n\x81\xFF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(merge_contents(c.contents, c.column_map), c.merged);
+  for (const auto& c : cases) {
+    EXPECT_EQ(merge_contents(c.contents, c.column_map), c.merged)
+        << ::testing::PrintToString(c.contents) << (c.column_map ? " with" : " without") << " map";
+  }
 }
 
 // The program directory holds data\, data\download\ and data\bak\; the
@@ -153,6 +171,119 @@ TEST_F(ReadCommandTest, StartUpHandsTheReadLineOverBeforeTheClockCheck) {
   EXPECT_TRUE(terminal.transcript().empty());
 }
 
+TEST_F(ReadCommandTest, FilesWithoutAFinalLineEndKeepTheirRecordsApart) {
+  settings(L"1=A,1\r\n");
+  download("A20240101_080000.txt", L"Code,Qty\r\n 1 ,2");
+  download("A20240101_090000.txt", L"Code,Qty\r\n3,4");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/A.txt"), "Code,Qty\r\n 1 ,2\r\n3,4\r\n");
+}
+
+// Every file below the program directory with its content.
+std::map<std::string, std::string> tree(const TempDir& d) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(d.path()))
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(d.path()).string()] = read_bytes(entry.path());
+  return files;
+}
+
+struct OutsideCase {
+  std::wstring command_line;
+  std::string download_name;  // a download file of that name, "" for none
+};
+
+TEST_F(ReadCommandTest, NamesThatLeaveTheDataFolderAreRefusedBeforeAnythingIsTouched) {
+  settings(L"1=..\\ini\\x,1\r\n2=/tmp/x,1\r\n3=C:x,1\r\n4=..,1\r\n5=A/B,1\r\n");
+  const std::vector<OutsideCase> cases = {
+      {L"READ1", "..\\ini\\x20240101_080000.txt"},
+      {L"READ2", ""},
+      {L"READ3", "C:x20240101_080000.txt"},
+      {L"READ4", ""},
+      {L"READ5", ""},
+      {L"READ..\\..\\y", "..\\..\\yx20240101_080000.txt"},  // no entry: the identifier names it
+  };
+  for (const OutsideCase& c : cases) {
+    SCOPED_TRACE(to_utf8(c.command_line));
+    if (!c.download_name.empty()) download(c.download_name, L"T\r\nrecord\r\n");
+    const auto before = tree(dir);
+    state.command_line = c.command_line;
+    try {
+      merge_downloads(state);
+      ADD_FAILURE() << "merged";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.reason(), "Invalid argument");
+      EXPECT_EQ(error.description_relative_to(dir.path()).rfind(L"data/", 0), 0u);
+    }
+    EXPECT_EQ(tree(dir), before);
+  }
+  EXPECT_EQ(read(L"READ1"), ExitStatus::error);
+  EXPECT_EQ(msg(), "Error: data/../ini/x.txt: Invalid argument\r\n");
+  EXPECT_FALSE(dir.exists("ini/x.txt"));
+}
+
+// data\ on a small file system of its own. Mounting needs root, as CI runs;
+// elsewhere the test that needs it is skipped.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::filesystem::path where) : where_(std::move(where)) {
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Fills the file system but for `spare` bytes.
+  void fill_leaving(off_t spare) const {
+    const std::string filler_path = (where_ / "filler").string();
+    const int fd = ::open(filler_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'f');
+    off_t size = 0;
+    while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) size += 4096;
+    ASSERT_EQ(::ftruncate(fd, size > spare ? size - spare : 0), 0);
+    ::close(fd);
+  }
+  void empty_filler() const { std::filesystem::remove(where_ / "filler"); }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
+TEST_F(ReadCommandTest, AFullDiskLosesNothingAndTheMergeCanRunAgain) {
+  const SmallDisk disk(dir.path() / "data");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  std::filesystem::create_directories(dir.path() / "data" / "bak");
+  std::filesystem::create_directories(dir.path() / "data" / "download");
+  settings(L"1=A,1\r\n");
+  dir.write("data/A.txt", L"old");
+  const std::wstring records = L"T\r\n" + std::wstring(20000, L'r') + L"\r\n";
+  download("A20240101_080000.txt", records);
+  download("A20240101_090000.txt", records);
+  disk.fill_leaving(4096);  // room for the copy of the old data file only
+
+  EXPECT_EQ(read(L"READ1"), ExitStatus::error);
+  EXPECT_EQ(msg(), "Error: data/A.txt: No space left on device\r\n");
+  EXPECT_EQ(dir.read("data/A.txt"), "old");
+  EXPECT_EQ(files("data/download"), (Names{"A20240101_080000.txt", "A20240101_090000.txt"}));
+  EXPECT_EQ(files("data"), (Names{"A.txt", "filler"})) << "no temporary file left";
+  const std::string old_copy = std::string("A") + kStamp + "xxx.txt";
+  EXPECT_EQ(files("data/bak"), Names{old_copy});
+  EXPECT_EQ(dir.read("data/bak/" + old_copy), "old");
+
+  disk.empty_filler();
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  const std::string merged = "T\r\n" + std::string(20000, 'r') + "\r\n" + std::string(20000, 'r') + "\r\n\r\n";
+  EXPECT_TRUE(dir.read("data/A.txt") == merged);
+  EXPECT_EQ(files("data/download"), Names{});
+  EXPECT_EQ(files("data/bak").size(), 3u);  // two copies of the old file, one backup
+}
+
 // A failure ends the run with "Error: " and leaves the download files, every
 // backup and, where the failure comes first, the data file as they were.
 struct FailureCase {
@@ -177,6 +308,7 @@ TEST_P(ReadCommandFailure, StopsWithTheSystemsDescriptionAndDeletesNothing) {
   EXPECT_EQ(read(L"READ1"), ExitStatus::error);
   EXPECT_EQ(msg().rfind("Error: ", 0), 0u) << msg();
   EXPECT_NE(msg().find("data/"), std::string::npos) << "names the file: " << msg();
+  EXPECT_EQ(msg().find(dir.path().string()), std::string::npos) << "no folder of this PC: " << msg();
   if (dir.exists("data/download")) {
     EXPECT_EQ(files("data/download"), Names{"A20240101_080000.txt"});
   }

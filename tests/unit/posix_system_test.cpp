@@ -98,18 +98,52 @@ TEST(PosixSystem, ProgramDirIsKyrHomeElseTheExecutablesFolder) {
 }
 
 TEST(PosixSystem, OneInstancePerProgramDirectory) {
-  const TempDir home, other_home;
+  const TempDir home, other_home, runtime;
   const ScopedEnv env("KYR_HOME", home.path().c_str());
+  // Where a lock file used to go: a planted link there must stay untouched.
+  const fs::path target = runtime.path() / "target";
+  fs::create_symlink(target, runtime.path() / "planted.lock");
+  const ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+  const ScopedEnv tmp("TMPDIR", runtime.path().c_str());
+
   std::optional<PosixSystem> first(std::in_place);
   EXPECT_FALSE(first->another_instance_running());
   EXPECT_FALSE(first->another_instance_running());  // its own claim is no twin
   EXPECT_TRUE(PosixSystem().another_instance_running());
-  EXPECT_TRUE(fs::is_empty(home.path()));  // the lock lives elsewhere
   {
     const ScopedEnv elsewhere("KYR_HOME", other_home.path().c_str());
-    EXPECT_FALSE(PosixSystem().another_instance_running());
+    PosixSystem second;
+    EXPECT_FALSE(second.another_instance_running());
+    EXPECT_TRUE(PosixSystem().another_instance_running());
   }
+  // The claim creates no file anywhere, so nothing can be left behind.
+  EXPECT_TRUE(fs::is_empty(home.path()));
+  EXPECT_TRUE(fs::is_empty(other_home.path()));
+  std::vector<fs::path> in_runtime(fs::directory_iterator(runtime.path()), fs::directory_iterator{});
+  EXPECT_EQ(in_runtime, std::vector<fs::path>{runtime.path() / "planted.lock"});
+  EXPECT_FALSE(fs::exists(target));
+
   first.reset();
+  EXPECT_FALSE(PosixSystem().another_instance_running());
+}
+
+TEST(PosixSystem, TheClaimFollowsTheFolderNotItsSpelling) {
+  const TempDir home;
+  const fs::path link = home.path() / "link";
+  fs::create_directory(home.path() / "real");
+  fs::create_directory_symlink(home.path() / "real", link);
+  const ScopedEnv env("KYR_HOME", (home.path() / "real").c_str());
+  PosixSystem first;
+  EXPECT_FALSE(first.another_instance_running());
+  const ScopedEnv by_link("KYR_HOME", link.c_str());
+  EXPECT_TRUE(PosixSystem().another_instance_running());
+}
+
+TEST(PosixSystem, AProgramFolderThatCannotBeOpenedRunsUnclaimed) {
+  const TempDir home;
+  const ScopedEnv env("KYR_HOME", (home.path() / "absent").c_str());
+  PosixSystem first;
+  EXPECT_FALSE(first.another_instance_running());
   EXPECT_FALSE(PosixSystem().another_instance_running());
 }
 

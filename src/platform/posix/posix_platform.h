@@ -123,10 +123,15 @@ class RealClock : public Clock {
 // LC_ALL, else LC_MESSAGES, else LANG: "zh_TW..." gives 1028, "zh_CN..." 2052,
 // anything else 1033.
 //
-// Running instance: one per program directory and executable name. The claim
-// is an flock() on a lock file outside the program directory
-// ($XDG_RUNTIME_DIR, else /tmp; "termlink-<uid>-<hash>.lock"), held as long as
-// the PosixSystem lives or the process runs.
+// Running instance: one per program directory. The claim is an flock() on
+// the program directory itself, opened read-only, held as long as the
+// PosixSystem lives or the process runs. No lock file exists, so none can be
+// left behind, planted as a symlink or created first by another user, and
+// every run agrees on the lock whatever its environment (a desktop session
+// and a service without $XDG_RUNTIME_DIR see each other). Both builds of the
+// program share msg.txt and data/ in a program directory, so they exclude
+// each other too. Where the file system refuses the lock (some network file
+// systems), the program runs rather than refusing for ever.
 class PosixSystem : public System {
  public:
   PosixSystem() = default;
@@ -140,9 +145,6 @@ class PosixSystem : public System {
   void tell_caller(std::wstring_view line) override;
   // Ends the process at once with the status, after flushing the streams.
   [[noreturn]] static void end_program(ExitStatus status);
-
-  // Where the claim of another_instance_running() is kept.
-  std::filesystem::path instance_lock_path() const;
 
  private:
   int lock_fd_ = -1;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -25,16 +24,6 @@ std::string_view env(const char* name) {
 std::filesystem::path executable_path() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec);
-}
-
-// FNV-1a: a name that is the same for every build and run of the program.
-std::uint64_t stable_hash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ULL;
-  }
-  return hash;
 }
 
 }  // namespace
@@ -65,26 +54,11 @@ std::filesystem::path PosixSystem::program_dir() const {
   return executable_path().parent_path();
 }
 
-std::filesystem::path PosixSystem::instance_lock_path() const {
-  // Outside the program directory, so that nothing appears among the site's
-  // files; per user, because /tmp does not let one user open another's file.
-  std::error_code ec;
-  std::filesystem::path folder(env("XDG_RUNTIME_DIR"));
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-    folder = std::filesystem::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-  }
-  const std::string key =
-      std::filesystem::weakly_canonical(program_dir(), ec).string() + '\0' + executable_path().filename().string();
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stable_hash(key)));
-  return folder / ("termlink-" + std::to_string(::getuid()) + "-" + hash + ".lock");
-}
-
 bool PosixSystem::another_instance_running() {
   if (lock_fd_ >= 0) return false;
-  const int fd = ::open(instance_lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // Nowhere to keep the claim: better to run than to refuse for ever.
+  // Close-on-exec, so that pre.exe or post.exe do not hold the claim after
+  // the program ends.
+  const int fd = ::open(program_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
