@@ -1,4 +1,4 @@
-#include "platform/headless/headless_window.h"
+#include "platform/posix/headless_window.h"
 #include "support/recording_events.h"
 
 #include <gtest/gtest.h>

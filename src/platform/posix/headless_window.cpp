@@ -1,4 +1,4 @@
-#include "platform/headless/headless_window.h"
+#include "platform/posix/headless_window.h"
 
 #include <poll.h>
 #include <unistd.h>
