@@ -11,7 +11,8 @@
 //
 // The Big5 duplicates cannot be told apart in iconv's output (both of a pair
 // come out as one character), so Big5 text in which such a character turns up
-// is decoded again one character at a time, which shows the bytes of each.
+// next to a duplicate's bytes is decoded again one character at a time, which
+// shows the bytes of each.
 #include "platform/text.h"
 
 #include <iconv.h>
@@ -128,11 +129,19 @@ const Big5Duplicate* big5_duplicate_at(std::string_view bytes) {
   return nullptr;
 }
 
-bool has_big5_ambiguity(std::wstring_view text) {
-  return std::any_of(text.begin(), text.end(), [](wchar_t c) {
+// Whether iconv may have decoded a duplicate: its character is in the text
+// (十 is common) and its two bytes are in the input, in step or not.
+bool may_hold_big5_duplicate(std::string_view bytes, std::wstring_view text) {
+  const bool ambiguous_text = std::any_of(text.begin(), text.end(), [](wchar_t c) {
     return std::any_of(kBig5Duplicates.begin(), kBig5Duplicates.end(),
                        [c](const Big5Duplicate& d) { return d.iconv == c; });
   });
+  if (!ambiguous_text) return false;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if ((bytes[i] == '\xA2' || bytes[i] == '\xF9') && big5_duplicate_at(bytes.substr(i, 2)))
+      return true;
+  }
+  return false;
 }
 
 // One call of iconv: decodes from the front of `in` into at most `room`
@@ -193,7 +202,7 @@ std::size_t decode_into(std::string_view bytes, CodePage cp, std::wstring& out,
   }
   const std::size_t start = out.size();
   const std::size_t used = convert_to_wide(bytes, cp, out, hold_incomplete, false);
-  if (cp != CodePage::big5 || !has_big5_ambiguity(std::wstring_view(out).substr(start)))
+  if (cp != CodePage::big5 || !may_hold_big5_duplicate(bytes, std::wstring_view(out).substr(start)))
     return used;
   out.resize(start);
   return convert_to_wide(bytes, cp, out, hold_incomplete, true);
