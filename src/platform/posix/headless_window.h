@@ -59,8 +59,8 @@ class InputLines {
   void find_line_end();
 
   std::string bytes_;
-  std::size_t start_ = 0;                      // the first byte not yet taken
-  std::size_t scanned_ = 0;                    // no line feed in [start_, scanned_)
+  std::size_t start_ = 0;                     // the first byte not yet taken
+  std::size_t scanned_ = 0;                   // no line feed in [start_, scanned_)
   std::size_t line_end_ = std::string::npos;  // the first line feed from start_
 };
 
