@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/headless/headless_window.h"
+#include "platform/posix/headless_window.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/text.h"
 #include "shell/form1.h"

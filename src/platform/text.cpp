@@ -4,14 +4,21 @@
 // How it works: pure ASCII (the bulk of what the terminal sends and of the
 // lookup files) is widened or narrowed byte for byte without iconv. Anything
 // else goes through iconv with descriptors opened once per thread and code
-// page. When iconv stops at a byte it cannot decode, that byte becomes U+FFFD
-// and conversion resumes at the next byte; a character it cannot encode
-// becomes "?" and conversion resumes at the next character.
+// page. When iconv stops at a byte it cannot decode, that byte is escaped and
+// conversion resumes at the next byte. Encoding hands iconv the runs between
+// the characters that are written here (escaped bytes, the Big5 duplicates);
+// a character iconv cannot encode becomes "?" and conversion resumes after it.
+//
+// The Big5 duplicates cannot be told apart in iconv's output (both of a pair
+// come out as one character), so Big5 text in which such a character turns up
+// next to a duplicate's bytes is decoded again one character at a time, which
+// shows the bytes of each.
 #include "platform/text.h"
 
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -20,6 +27,7 @@ namespace {
 
 static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is assumed to be UCS-4");
 
+// What from_utf8 makes of bytes that are no UTF-8.
 constexpr wchar_t kReplacement = 0xFFFD;
 
 // Windows' names first, since those are the tables the system's files were
@@ -75,9 +83,117 @@ bool is_ascii(std::wstring_view text) {
                      [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
 }
 
-// Decodes bytes, appending to out. With hold_incomplete, a multibyte sequence
-// cut off by the end of the input is not decoded; the return value is the
-// number of bytes consumed (the rest is that incomplete tail).
+// An undecodable byte travels as a lone low surrogate (see text.h).
+constexpr std::uint32_t kEscapeBase = 0xDC00;
+
+wchar_t escaped(char byte) {
+  return static_cast<wchar_t>(kEscapeBase | static_cast<unsigned char>(byte));
+}
+
+bool is_escaped_byte(wchar_t c) {
+  const auto code = static_cast<std::uint32_t>(c);
+  return code >= kEscapeBase + 0x80 && code <= kEscapeBase + 0xFF;
+}
+
+// The Big5 sequences whose character iconv also gives another sequence (and
+// encodes as that other one), with the character each decodes to here.
+struct Big5Duplicate {
+  char lead;
+  char trail;
+  wchar_t ch;     // ours, one iconv does not encode
+  wchar_t iconv;  // what iconv decodes the sequence to
+};
+constexpr std::array<Big5Duplicate, 10> kBig5Duplicates = {{
+    {'\xA2', '\xCC', 0x3038, 0x5341},  // numeral ten, also A451
+    {'\xA2', '\xCE', 0x303A, 0x5345},  // numeral thirty, also A4CA
+    {'\xF9', '\xE9', 0xF8E9, 0x255E},  // box drawing, also A2A5
+    {'\xF9', '\xEA', 0xF8EA, 0x256A},  // also A2A6
+    {'\xF9', '\xEB', 0xF8EB, 0x2561},  // also A2A7
+    {'\xF9', '\xF9', 0xF8F9, 0x2550},  // also A2A4
+    {'\xF9', '\xFA', 0xF8FA, 0x256D},  // also A27E
+    {'\xF9', '\xFB', 0xF8FB, 0x256E},  // also A2A1
+    {'\xF9', '\xFC', 0xF8FC, 0x2570},  // also A2A2
+    {'\xF9', '\xFD', 0xF8FD, 0x256F},  // also A2A3
+}};
+
+const Big5Duplicate* big5_duplicate_of(wchar_t ch) {
+  for (const auto& d : kBig5Duplicates)
+    if (d.ch == ch) return &d;
+  return nullptr;
+}
+
+const Big5Duplicate* big5_duplicate_at(std::string_view bytes) {
+  if (bytes.size() != 2) return nullptr;
+  for (const auto& d : kBig5Duplicates)
+    if (d.lead == bytes[0] && d.trail == bytes[1]) return &d;
+  return nullptr;
+}
+
+// Whether iconv may have decoded a duplicate: its character is in the text
+// (十 is common) and its two bytes are in the input, in step or not.
+bool may_hold_big5_duplicate(std::string_view bytes, std::wstring_view text) {
+  const bool ambiguous_text = std::any_of(text.begin(), text.end(), [](wchar_t c) {
+    return std::any_of(kBig5Duplicates.begin(), kBig5Duplicates.end(),
+                       [c](const Big5Duplicate& d) { return d.iconv == c; });
+  });
+  if (!ambiguous_text) return false;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if ((bytes[i] == '\xA2' || bytes[i] == '\xF9') && big5_duplicate_at(bytes.substr(i, 2)))
+      return true;
+  }
+  return false;
+}
+
+// One call of iconv: decodes from the front of `in` into at most `room`
+// characters at `dest`, moving both on. 0 when all of `in` was decoded, else
+// iconv's errno.
+int iconv_to_wide(iconv_t cd, std::string_view& in, wchar_t*& dest, std::size_t room) {
+  char* in_next = const_cast<char*>(in.data());
+  std::size_t in_left = in.size();
+  char* dest_next = reinterpret_cast<char*>(dest);
+  std::size_t dest_left = room * sizeof(wchar_t);
+  const std::size_t result = iconv(cd, &in_next, &in_left, &dest_next, &dest_left);
+  const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+  in.remove_prefix(in.size() - in_left);
+  dest = reinterpret_cast<wchar_t*>(dest_next);
+  return error;
+}
+
+// Decodes bytes with iconv, appending to out. With one_at_a_time, iconv gives
+// one character per call, so that each character's bytes are known and the
+// Big5 duplicates can be told from their twins. With hold_incomplete, a
+// multibyte sequence cut off by the end of the input is not decoded; the
+// return value is the number of bytes consumed (the rest is that tail).
+std::size_t convert_to_wide(std::string_view bytes, CodePage cp, std::wstring& out,
+                            bool hold_incomplete, bool one_at_a_time) {
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());  // every byte yields at most one character
+  wchar_t* dest = out.data() + start;
+  std::string_view rest = bytes;
+  iconv_t cd = converter(cp, true);
+
+  while (!rest.empty()) {
+    const std::string_view before = rest;
+    const std::size_t room =
+        one_at_a_time ? 1 : static_cast<std::size_t>(out.data() + out.size() - dest);
+    // No table at all: every byte past ASCII is escaped below.
+    const int error = cd == Converters::kFailed ? EILSEQ : iconv_to_wide(cd, rest, dest, room);
+    if (one_at_a_time) {
+      const std::string_view used = before.substr(0, before.size() - rest.size());
+      if (const auto* d = big5_duplicate_at(used)) dest[-1] = d->ch;
+    }
+    if (error == 0 || error == E2BIG) continue;
+    if (error == EINVAL && hold_incomplete) break;
+    // EILSEQ (a bad byte) or EINVAL (a lead byte at the very end).
+    const char byte = rest.front();
+    *dest++ = static_cast<unsigned char>(byte) < 0x80 ? static_cast<wchar_t>(byte) : escaped(byte);
+    rest.remove_prefix(1);
+    if (cd != Converters::kFailed) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(static_cast<std::size_t>(dest - out.data()));
+  return bytes.size() - rest.size();
+}
+
 std::size_t decode_into(std::string_view bytes, CodePage cp, std::wstring& out,
                         bool hold_incomplete) {
   if (is_ascii(bytes)) {
@@ -85,53 +201,26 @@ std::size_t decode_into(std::string_view bytes, CodePage cp, std::wstring& out,
     return bytes.size();
   }
   const std::size_t start = out.size();
-  // Every byte yields at most one character.
-  out.resize(start + bytes.size());
-  iconv_t cd = converter(cp, true);
-
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char* dest = reinterpret_cast<char*>(out.data() + start);
-  std::size_t dest_left = bytes.size() * sizeof(wchar_t);
-  auto put_replacement = [&] {
-    *reinterpret_cast<wchar_t*>(dest) = kReplacement;
-    dest += sizeof(wchar_t);
-    dest_left -= sizeof(wchar_t);
-  };
-
-  while (in_left > 0) {
-    if (cd == Converters::kFailed) {
-      // No table at all: keep ASCII, mark the rest.
-      auto byte = static_cast<unsigned char>(*in);
-      if (byte < 0x80) {
-        *reinterpret_cast<wchar_t*>(dest) = byte;
-        dest += sizeof(wchar_t);
-        dest_left -= sizeof(wchar_t);
-      } else {
-        put_replacement();
-      }
-      ++in;
-      --in_left;
-      continue;
-    }
-    if (iconv(cd, &in, &in_left, &dest, &dest_left) != static_cast<std::size_t>(-1)) break;
-    if (errno == EINVAL && hold_incomplete) break;
-    if (dest_left < sizeof(wchar_t)) break;  // cannot happen: one byte, at most one character
-    // EILSEQ (a bad byte) or EINVAL (a lead byte at the very end).
-    put_replacement();
-    ++in;
-    --in_left;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  out.resize(static_cast<std::size_t>(reinterpret_cast<wchar_t*>(dest) - out.data()));
-  return bytes.size() - in_left;
+  const std::size_t used = convert_to_wide(bytes, cp, out, hold_incomplete, false);
+  if (cp != CodePage::big5 || !may_hold_big5_duplicate(bytes, std::wstring_view(out).substr(start)))
+    return used;
+  out.resize(start);
+  return convert_to_wide(bytes, cp, out, hold_incomplete, true);
 }
 
-void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
-  if (is_ascii(text)) {
-    out.append(text.begin(), text.end());
-    return;
+// Characters written here rather than by iconv: escaped bytes, and under Big5
+// the duplicates. Empty for every other character.
+std::string own_bytes(wchar_t ch, CodePage cp) {
+  if (is_escaped_byte(ch)) return std::string(1, static_cast<char>(ch - kEscapeBase));
+  if (cp == CodePage::big5) {
+    if (const auto* d = big5_duplicate_of(ch)) return {d->lead, d->trail};
   }
+  return {};
+}
+
+// Encodes a run that holds none of own_bytes' characters.
+void convert_from_wide(std::wstring_view text, CodePage cp, std::string& out) {
+  if (text.empty()) return;
   iconv_t cd = converter(cp, false);
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
   std::size_t in_left = text.size() * sizeof(wchar_t);
@@ -165,6 +254,23 @@ void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
     in_left -= sizeof(wchar_t);
   }
   out.resize(static_cast<std::size_t>(dest - out.data()));
+}
+
+void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
+  if (is_ascii(text)) {
+    out.append(text.begin(), text.end());
+    return;
+  }
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<std::uint32_t>(text[i]) < 0x80) continue;
+    const std::string own = own_bytes(text[i], cp);
+    if (own.empty()) continue;
+    convert_from_wide(text.substr(run_start, i - run_start), cp, out);
+    out += own;
+    run_start = i + 1;
+  }
+  convert_from_wide(text.substr(run_start), cp, out);
 }
 
 // Case folding for comparisons: ASCII and Latin-1 letters to upper case.

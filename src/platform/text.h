@@ -4,8 +4,23 @@
 // lengths and cuts count characters. Bytes exist only at the edges (files, the
 // serial line) and are converted here, and only here, with the PC's ANSI code
 // page: GBK (CP936) by default, Big5 (CP950) under language 1028. Conversion
-// never throws: a byte sequence the code page cannot decode becomes one
-// U+FFFD per bad byte, a character it cannot encode becomes "?".
+// never throws and never loses bytes: encode(decode(b)) == b for every byte
+// string b, so that a file or a reply written back is the one that was read.
+//
+// - A byte the code page cannot decode (0x80..0xFF: a byte that is no
+//   character, or a lead byte without a trail it can take) becomes the lone
+//   low surrogate U+DC00 + byte, i.e. U+DC80..U+DCFF, one per byte (Python
+//   calls this "surrogateescape"). No code page decodes to a surrogate, so
+//   these never stand for real text; encode writes each back as its byte, and
+//   to_utf8 shows each as U+FFFD.
+// - Big5 has ten two-byte characters that duplicate others, and the C
+//   library's table decodes both of a pair to one character. The second of
+//   each pair decodes to a character of its own, so that it is written back
+//   as it came: A2CC and A2CE (the numerals ten and thirty) to U+3038 and
+//   U+303A, the box-drawing duplicates F9E9..F9EB and F9F9..F9FD to the
+//   private-use U+F800 + trail byte (U+F8E9.., U+F8F9..).
+// - A character the code page cannot encode (real text outside GBK or Big5)
+//   becomes "?".
 #pragma once
 
 #include <string>
@@ -26,11 +41,13 @@ std::size_t encoded_length(std::wstring_view text, CodePage cp);
 
 // Decodes a byte stream that arrives in pieces (the serial line): a lead byte
 // of a double-byte character at the end of one piece is held back until the
-// next piece brings its trail byte.
+// next piece brings its trail byte, so the pieces together decode exactly as
+// the whole stream would.
 class StreamDecoder {
  public:
   explicit StreamDecoder(CodePage cp) : cp_(cp) {}
   std::wstring feed(std::string_view bytes);
+  // Starts a new stream: a lead byte still held back is dropped.
   void set_code_page(CodePage cp) { cp_ = cp; pending_.clear(); }
 
  private:
@@ -38,7 +55,8 @@ class StreamDecoder {
   std::string pending_;
 };
 
-// UTF-8, for file names and the terminal's own console output.
+// UTF-8, for file names and the terminal's own console output. A byte that
+// decode could not decode comes out as U+FFFD.
 std::string to_utf8(std::wstring_view text);
 std::wstring from_utf8(std::string_view bytes);
 

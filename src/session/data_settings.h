@@ -38,8 +38,9 @@ std::size_t comma_count(std::wstring_view value);
 // Each item's number value, rounded half to even, is a code of the code page:
 // 0..127 is that character, 128..255 the single byte decoded in the code page
 // (128 in GBK is the euro sign; a byte that only leads a double-byte character
-// decodes to U+FFFD and is written as "?"). A code outside 0..255 names no
-// character and adds nothing; an empty item reads as 0 ("13," is CR, NUL).
+// is carried as an undecodable byte and written back as that same byte). A
+// code outside 0..255 names no character and adds nothing; an empty item
+// reads as 0 ("13," is CR, NUL).
 std::wstring separator_text(std::wstring_view codes, CodePage cp);
 
 // Where the separator keys come from: the system update and the upload read

@@ -52,7 +52,7 @@ TEST(DataSettingsSeparators, OneCharacterPerCode) {
       {L"45.5", CodePage::gbk, L"."},
       {L"128", CodePage::gbk, L"\u20AC"},  // a single byte of the PC's code page
       {L"128", CodePage::big5, L"\u0080"},
-      {L"161", CodePage::gbk, L"\uFFFD"},  // only leads a double-byte character
+      {L"161", CodePage::gbk, L"\xDCA1"},  // only leads a double-byte character: carried as a byte
       {L"300,44,-1", CodePage::gbk, L","},  // outside 0..255: no character
       {std::wstring(L"13,", 3), CodePage::gbk, std::wstring(L"\r\0", 2)},
   };
@@ -60,6 +60,8 @@ TEST(DataSettingsSeparators, OneCharacterPerCode) {
     SCOPED_TRACE(to_utf8(c.codes));
     EXPECT_EQ(separator_text(c.codes, c.cp), c.separator);
   }
+  // Written to a file, each code is its byte again.
+  EXPECT_EQ(encode(separator_text(L"161,128", CodePage::gbk), CodePage::gbk), "\xA1\x80");
 }
 
 struct NameCase {

@@ -1,4 +1,4 @@
-#include "platform/headless/headless_window.h"
+#include "platform/posix/headless_window.h"
 #include "support/recording_events.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kyr {
@@ -203,6 +204,40 @@ TEST_F(HeadlessWindowTest, LinesClickShownButtonsOnly) {
     EXPECT_EQ(events_.log, c.log) << "line \"" << c.line << "\"";
   }
   EXPECT_EQ(err_.lines(), (std::vector<std::string>{"ignored input: DL", "ignored input: unknown"}));
+}
+
+// Lines far longer than one read, cut into pieces anywhere (a CR LF too),
+// come out whole and in order, whatever the size of the pieces.
+TEST_F(HeadlessWindowTest, LongLinesArriveWholeFromManyPieces) {
+  const std::string blanks(60000, ' ');
+  const std::string stream = "dl\n" + blanks + "ul\r\n\nfirst\r\n" + blanks + "second" + blanks +
+                             "\ndblclick\n" + std::string(9000, 'x') + "\nsys";
+  show_buttons({Button::dl, Button::ul, Button::sys});
+  for (std::size_t piece : {7u, 997u, 4096u}) {
+    SCOPED_TRACE(piece);
+    events_.log.clear();
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      type(stream.substr(at, piece));
+      window_->do_events();  // one round reads one piece: it is no longer than one read
+    }
+    type("\n");
+    window_->do_events();
+    EXPECT_EQ(events_.log, (std::vector<std::string>{"click dl", "click ul", "dblclick", "click sys"}));
+  }
+  const std::vector<std::string> ignored = {"ignored input: first", "ignored input: second",
+                                            "ignored input: " + std::string(9000, 'x')};
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) expected.insert(expected.end(), ignored.begin(), ignored.end());
+  EXPECT_EQ(err_.lines(), expected);
+}
+
+TEST_F(HeadlessWindowTest, InputBoxTakesAnAnswerLongerThanThePipeHolds) {
+  std::string answer;
+  for (int i = 0; i < 100000; ++i) answer += "中";
+  std::thread writer([&] { type(answer + "\r\ndl\n"); });
+  const auto got = window_->input_box(L"p", L"t", L"");
+  writer.join();
+  EXPECT_EQ(got, std::optional<std::wstring>(std::wstring(100000, L'中')));
 }
 
 TEST_F(HeadlessWindowTest, CloseLineClosesAndEndsRun) {

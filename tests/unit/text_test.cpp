@@ -34,19 +34,109 @@ TEST(CodePage, RoundTripsChineseText) {
   }
 }
 
-TEST(CodePage, BadBytesBecomeOneReplacementEach) {
+// A byte the code page cannot decode travels as U+DC00 + byte.
+constexpr wchar_t esc(unsigned char byte) { return static_cast<wchar_t>(0xDC00 | byte); }
+
+TEST(CodePage, BadBytesAreCarriedOneEachAndWrittenBack) {
   struct Case {
     CodePage cp;
     std::string bytes;
     std::wstring text;
   };
   const std::vector<Case> cases = {
-      {CodePage::gbk, "a\xFF" "b", L"a\uFFFDb"},
-      {CodePage::gbk, "\x81 x", L"\uFFFD x"},      // lead byte with a trail it cannot take
-      {CodePage::gbk, "ok\xD6", L"ok\uFFFD"},      // lead byte cut off at the end
-      {CodePage::big5, "\xFF\xFF\xA4\xA4", L"\uFFFD\uFFFD中"},
+      {CodePage::gbk, "a\xFF" "b", std::wstring{L'a', esc(0xFF), L'b'}},
+      // A lead byte with a trail it cannot take, and one cut off at the end.
+      {CodePage::gbk, "\x81 x", std::wstring{esc(0x81), L' ', L'x'}},
+      {CodePage::gbk, "ok\xD6", std::wstring{L'o', L'k', esc(0xD6)}},
+      {CodePage::big5, "\xFF\xFF\xA4\xA4", std::wstring{esc(0xFF), esc(0xFF), L'中'}},
+      // What a download held and the merge once wrote back as "ok?? \x80end".
+      {CodePage::gbk, "ok\xFF\x81 \x80" "end",
+       std::wstring{L'o', L'k', esc(0xFF), esc(0x81), L' ', L'€', L'e', L'n', L'd'}},
+      {CodePage::big5, "ok\xFF\x81 \x80" "end",
+       std::wstring{L'o', L'k', esc(0xFF), esc(0x81), L' ', L'\x80', L'e', L'n', L'd'}},
+      // A lead byte whose pair is no character; its trail byte starts the next one.
+      {CodePage::big5, "\x81\xA4\xA4\xA4", std::wstring{esc(0x81), L'中', esc(0xA4)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes, c.cp), c.text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode(c.bytes, c.cp), c.text);
+    EXPECT_EQ(encode(c.text, c.cp), c.bytes);
+    EXPECT_EQ(encoded_length(c.text, c.cp), c.bytes.size());
+  }
+}
+
+// Every byte string of one or two bytes comes back from decode and encode as
+// it was, in both code pages: characters, bad bytes, lead bytes cut off.
+TEST(CodePage, EveryOneAndTwoByteSequenceRoundTrips) {
+  for (CodePage cp : {CodePage::gbk, CodePage::big5}) {
+    std::size_t failures = 0;
+    for (int first = 0; first < 256; ++first) {
+      for (int second = -1; second < 256; ++second) {
+        std::string bytes(1, static_cast<char>(first));
+        if (second >= 0) bytes += static_cast<char>(second);
+        const std::wstring text = decode(bytes, cp);
+        const std::string back = encode(text, cp);
+        if (back == bytes && encoded_length(text, cp) == bytes.size()) continue;
+        if (++failures <= 10)
+          ADD_FAILURE() << (cp == CodePage::big5 ? "Big5 " : "GBK ")
+                        << testing::PrintToString(bytes) << " comes back as "
+                        << testing::PrintToString(back);
+      }
+    }
+    EXPECT_EQ(failures, 0u);
+  }
+}
+
+// Big5 pairs that the C library decodes to one character: each of a pair
+// keeps a character of its own.
+TEST(CodePage, Big5DuplicatesKeepTheirOwnBytes) {
+  struct Case {
+    std::string duplicate;
+    std::string twin;
+  };
+  const std::vector<Case> cases = {
+      {"\xA2\xCC", "\xA4\x51"}, {"\xA2\xCE", "\xA4\xCA"}, {"\xF9\xE9", "\xA2\xA5"},
+      {"\xF9\xEA", "\xA2\xA6"}, {"\xF9\xEB", "\xA2\xA7"}, {"\xF9\xF9", "\xA2\xA4"},
+      {"\xF9\xFA", "\xA2\x7E"}, {"\xF9\xFB", "\xA2\xA1"}, {"\xF9\xFC", "\xA2\xA2"},
+      {"\xF9\xFD", "\xA2\xA3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.duplicate));
+    const std::wstring duplicate = decode(c.duplicate, CodePage::big5);
+    const std::wstring twin = decode(c.twin, CodePage::big5);
+    ASSERT_EQ(duplicate.size(), 1u);
+    EXPECT_NE(duplicate, twin);
+    EXPECT_EQ(encode(duplicate, CodePage::big5), c.duplicate);
+    EXPECT_EQ(encode(twin, CodePage::big5), c.twin);
+    // In running text too, next to its twin and to ASCII.
+    const std::string mixed = "x" + c.duplicate + c.twin + "q" + c.duplicate;
+    EXPECT_EQ(encode(decode(mixed, CodePage::big5), CodePage::big5), mixed);
+  }
+  EXPECT_EQ(decode("\xA2\xCC", CodePage::big5), L"\u3038");  // Hangzhou numeral ten
+  EXPECT_EQ(decode("\xA4\x51", CodePage::big5), L"十");
+  EXPECT_EQ(decode("\xA2\xA4", CodePage::big5), L"═");
+  // The Big5 stand-ins are not GBK characters.
+  EXPECT_EQ(encode(L"\u3038\uF8F9", CodePage::gbk), "??");
+}
+
+// Longer texts mixing ASCII, characters (with ASCII-looking trail bytes),
+// Big5 duplicates, bad bytes and a lead byte at the end.
+const std::vector<std::pair<CodePage, std::string>> kMixedBytes = {
+    {CodePage::gbk, "ok\xFF\x81 \x80" "end\xC9\xE8\xB1\xB8" "A\x81\x40\xFE\xFE\xA1"},
+    {CodePage::big5, "\xB9\x71\xF9\xF9\xA2\xA4\xFF" "a\xA2\xCC\xA4\x51\x81\xA4\xA4\x80\xB9"},
+    {CodePage::big5, "\xF9\xF9\xF9\xF9\xF9\xFD\xA2\xCE\xA2"},
+};
+
+TEST(CodePage, MixedTextRoundTrips) {
+  for (const auto& [cp, bytes] : kMixedBytes) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const std::wstring text = decode(bytes, cp);
+    EXPECT_EQ(encode(text, cp), bytes);
+    EXPECT_EQ(encoded_length(text, cp), bytes.size());
+    // The same bytes inside a longer text, twice.
+    const std::string longer = "head " + bytes + " tail " + bytes;
+    EXPECT_EQ(encode(decode(longer, cp), cp), longer);
+  }
 }
 
 TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
@@ -54,6 +144,8 @@ TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(encode(L"\uFFFD中", CodePage::big5), "?\xA4\xA4");
   EXPECT_EQ(encode(std::wstring(1, static_cast<wchar_t>(0x110000)), CodePage::gbk), "?");
   EXPECT_EQ(encoded_length(L"\u0E01中", CodePage::gbk), 3u);
+  // Surrogates outside the escaped bytes' range are no text either.
+  EXPECT_EQ(encode(L"a\xDC7F\xD800", CodePage::big5), "a??");
 }
 
 TEST(StreamDecoder, HoldsBackALeadByteUntilItsTrailArrives) {
@@ -70,10 +162,34 @@ TEST(StreamDecoder, HoldsBackALeadByteUntilItsTrailArrives) {
 
 TEST(StreamDecoder, BadBytesDoNotStallTheStream) {
   StreamDecoder gbk(CodePage::gbk);
-  EXPECT_EQ(gbk.feed("\xFF" "a"), L"\uFFFDa");
+  EXPECT_EQ(gbk.feed("\xFF" "a"), (std::wstring{esc(0xFF), L'a'}));
   EXPECT_EQ(gbk.feed("\xD6"), L"");
   gbk.set_code_page(CodePage::big5);  // drops the held byte
   EXPECT_EQ(gbk.feed("\xA4\xA4"), L"中");
+}
+
+// However the line cuts a stream into pieces, the pieces decode as the whole
+// does, and a held-back lead byte that finds no trail is still written back.
+TEST(StreamDecoder, EverySplitDecodesAsTheWhole) {
+  for (const auto& [cp, mixed] : kMixedBytes) {
+    const std::string bytes = mixed + "!";  // releases a lead byte held at the end
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const std::wstring whole = decode(bytes, cp);
+    ASSERT_EQ(encode(whole, cp), bytes);
+    for (std::size_t first = 0; first <= bytes.size(); ++first) {
+      for (std::size_t second = first; second <= bytes.size(); ++second) {
+        StreamDecoder decoder(cp);
+        std::wstring text = decoder.feed(std::string_view(bytes).substr(0, first));
+        text += decoder.feed(std::string_view(bytes).substr(first, second - first));
+        text += decoder.feed(std::string_view(bytes).substr(second));
+        ASSERT_EQ(text, whole) << "cut at " << first << " and " << second;
+      }
+    }
+    StreamDecoder bytewise(cp);
+    std::wstring text;
+    for (char byte : bytes) text += bytewise.feed(std::string(1, byte));
+    EXPECT_EQ(text, whole);
+  }
 }
 
 TEST(Utf8, RoundTripsAndSurvivesInvalidInput) {
@@ -84,6 +200,8 @@ TEST(Utf8, RoundTripsAndSurvivesInvalidInput) {
   EXPECT_EQ(from_utf8("\xE4\xB8"), L"\uFFFD\uFFFD");      // truncated sequence
   EXPECT_EQ(from_utf8("\xC0\xAF"), L"\uFFFD\uFFFD");      // overlong "/"
   EXPECT_EQ(from_utf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");  // surrogate
+  // A byte the code page could not decode shows as the replacement character.
+  EXPECT_EQ(to_utf8(decode("a\xFF", CodePage::gbk)), "a\xEF\xBF\xBD");
 }
 
 TEST(TextHelpers, TrimRemovesSpacesOnly) {

@@ -1,4 +1,4 @@
-#include "platform/headless/headless_window.h"
+#include "platform/posix/headless_window.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -43,6 +43,38 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 }  // namespace
+
+void InputLines::append(std::string_view bytes) {
+  bytes_.append(bytes);
+  if (!has_line()) find_line_end();
+}
+
+std::optional<std::string> InputLines::take_line() {
+  if (!has_line()) return std::nullopt;
+  std::string line = bytes_.substr(start_, line_end_ - start_);
+  start_ = line_end_ + 1;
+  line_end_ = std::string::npos;
+  // Dropping the taken bytes once they are the larger part moves each byte
+  // at most once more.
+  if (start_ * 2 >= bytes_.size()) {
+    bytes_.erase(0, start_);
+    start_ = 0;
+  }
+  scanned_ = start_;
+  find_line_end();
+  return line;
+}
+
+std::string InputLines::take_rest() {
+  std::string rest = bytes_.substr(start_);
+  *this = InputLines();
+  return rest;
+}
+
+void InputLines::find_line_end() {
+  line_end_ = bytes_.find('\n', scanned_);
+  scanned_ = line_end_ == std::string::npos ? bytes_.size() : line_end_;
+}
 
 HeadlessWindow::HeadlessWindow(int input_fd, std::FILE* out, std::FILE* err)
     : input_fd_(input_fd), out_(out), err_(err) {}
@@ -139,7 +171,7 @@ void HeadlessWindow::pump(milliseconds max_wait) {
 }
 
 milliseconds HeadlessWindow::wait_until_next_event(milliseconds cap) const {
-  if (pending_input_.find('\n') != std::string::npos) return milliseconds{0};
+  if (pending_input_.has_line()) return milliseconds{0};
   if (timer_interval_ > 0 && !in_timer_) {
     const auto until_tick =
         std::chrono::ceil<milliseconds>(next_tick_ - std::chrono::steady_clock::now());
@@ -164,7 +196,7 @@ void HeadlessWindow::read_input(milliseconds wait) {
   char buffer[4096];
   const ssize_t count = ::read(input_fd_, buffer, sizeof buffer);
   if (count > 0) {
-    pending_input_.append(buffer, static_cast<std::size_t>(count));
+    pending_input_.append(std::string_view(buffer, static_cast<std::size_t>(count)));
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
     input_ended_ = true;
   }
@@ -173,13 +205,10 @@ void HeadlessWindow::read_input(milliseconds wait) {
 void HeadlessWindow::deliver_lines() {
   while (!closed_) {
     std::string line;
-    const auto end = pending_input_.find('\n');
-    if (end != std::string::npos) {
-      line = pending_input_.substr(0, end);
-      pending_input_.erase(0, end + 1);
+    if (auto next = pending_input_.take_line()) {
+      line = std::move(*next);
     } else if (input_ended_ && !pending_input_.empty()) {
-      line = std::move(pending_input_);  // a last line without its line feed
-      pending_input_.clear();
+      line = pending_input_.take_rest();  // a last line without its line feed
     } else {
       return;
     }

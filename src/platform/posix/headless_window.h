@@ -42,6 +42,28 @@
 
 namespace kyr {
 
+// Bytes read from the window's input, taken a line at a time. Each byte is
+// searched for the line feed once, and taken lines leave by moving an offset,
+// so that a long line costs time in proportion to its length.
+class InputLines {
+ public:
+  void append(std::string_view bytes);
+  bool has_line() const { return line_end_ != std::string::npos; }
+  bool empty() const { return start_ == bytes_.size(); }
+  // The next complete line, without its line feed.
+  std::optional<std::string> take_line();
+  // All that is left: a last line without its line feed.
+  std::string take_rest();
+
+ private:
+  void find_line_end();
+
+  std::string bytes_;
+  std::size_t start_ = 0;                     // the first byte not yet taken
+  std::size_t scanned_ = 0;                   // no line feed in [start_, scanned_)
+  std::size_t line_end_ = std::string::npos;  // the first line feed from start_
+};
+
 class HeadlessWindow : public Window {
  public:
   // Reads commands from input_fd; writes the window's lines to out and the
@@ -125,8 +147,8 @@ class HeadlessWindow : public Window {
   TimePoint next_tick_{};
   bool in_timer_ = false;
 
-  // Bytes read but not yet delivered; complete lines are taken from the front.
-  std::string pending_input_;
+  // Bytes read but not yet delivered.
+  InputLines pending_input_;
   bool input_ended_ = false;
   // The answer slot of the innermost open input box, if any.
   std::optional<std::string>* open_answer_ = nullptr;
