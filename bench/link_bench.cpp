@@ -3,28 +3,18 @@
 // line allows. Counters: line_ratio (line time / real time, 1.0 is the
 // line's limit) and overhead_us (what the PC adds per exchange).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 #include "link/replies.h"
 #include "platform/posix/posix_platform.h"
 #include "session/state.h"
+#include "tests/support/kyrsim_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class NullWindow : public kyr::Window {
  public:
@@ -50,44 +40,11 @@ class NullWindow : public kyr::Window {
   void quit() override {}
 };
 
-// kyrsim on a pseudo-terminal for the life of the benchmark.
-class Simulator {
- public:
-  explicit Simulator(int speed) {
-    dir_ = std::filesystem::temp_directory_path() / ("kyr-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    link_ = dir_ / "ttyKYR";
-    const auto ready = dir_ / "ready";
-    std::vector<std::string> args{KYRSIM_BIN, "--speed", std::to_string(speed), "--pace",
-                                  "--link", link_.string(), "--ready", ready.string()};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 400 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(5ms);
-  }
-  ~Simulator() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string link() const { return link_.string(); }
-
- private:
-  pid_t pid_ = -1;
-  std::filesystem::path dir_;
-  std::filesystem::path link_;
-};
-
 void BM_SendAndAcknowledge(benchmark::State& bench) {
   constexpr int kSpeed = 115200;
-  Simulator simulator(kSpeed);
-  kyr::PosixSerialPort port({simulator.link()});
+  const kyr::testsupport::TempDir dir("kyr-bench-");
+  kyr::testsupport::KyrsimProcess simulator(dir.path(), {.speed = kSpeed, .pace = true});
+  kyr::PosixSerialPort port({simulator.link().string()});
   kyr::RealClock clock;
   kyr::PosixSystem system;
   kyr::PosixProcesses processes;

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "sim/kyrsim/line.h"
@@ -30,9 +32,32 @@ void make_link(const std::string& path, const std::string& target) {
   }
 }
 
+// The lines of a records file, each one record (a CR before the LF is not
+// part of it).
+std::vector<std::string> read_records(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
+  std::vector<std::string> records;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    records.push_back(std::move(line));
+  }
+  return records;
+}
+
+void load_records(kyrsim::Terminal& terminal, const kyrsim::SimOptions& options) {
+  if (!options.records_path.empty()) {
+    for (std::string& record : read_records(options.records_path)) terminal.add_record(std::move(record));
+  }
+  if (!options.plus_records_path.empty()) {
+    for (std::string& record : read_records(options.plus_records_path)) terminal.add_plus_record(std::move(record));
+  }
+}
+
 int run(const kyrsim::SimOptions& options) {
   kyrsim::install_signal_handlers();
   kyrsim::Terminal terminal(options.terminal);
+  load_records(terminal, options);
   kyrsim::Line line = options.device.empty() ? kyrsim::Line::open_pty()
                                              : kyrsim::Line::open_device(options.device, options.terminal.speed);
   if (!options.link_path.empty()) make_link(options.link_path, line.path());

@@ -37,6 +37,9 @@ std::string usage_text() {
          "  --link PATH           make PATH a symlink to the pty (removed at exit)\n"
          "  --dump PATH           write the state dump to PATH at exit and on SIGUSR1\n"
          "  --ready PATH          write the served path to PATH once serving\n"
+         "  --records PATH        records the terminal holds (served by >DATA), one\n"
+         "                        a line, fields separated by byte 03 as it sends them\n"
+         "  --plus-records PATH   the same for >DATA+\n"
          "  --help                this text\n"
          "\n"
          "Ends on SIGTERM or SIGINT, writing the dump first.\n";
@@ -88,6 +91,10 @@ SimOptions parse_options(const std::vector<std::string>& args) {
       options.dump_path = value();
     } else if (option == "--ready") {
       options.ready_path = value();
+    } else if (option == "--records") {
+      options.records_path = value();
+    } else if (option == "--plus-records") {
+      options.plus_records_path = value();
     } else {
       throw UsageError("unknown option " + option);
     }

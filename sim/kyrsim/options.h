@@ -15,6 +15,8 @@ struct SimOptions {
   std::string link_path;   // symlink to the pty slave, removed at exit
   std::string dump_path;   // state dump, written at exit and on SIGUSR1
   std::string ready_path;  // receives the slave path once serving
+  std::string records_path;       // records for >DATA, one a line
+  std::string plus_records_path;  // records for >DATA+, one a line
   bool pace = false;       // keep to the line rate of the current speed
   bool help = false;
 };

@@ -3,7 +3,7 @@
 //      it answers as pieces;
 //   2. writes the pieces that are due;
 //   3. samples the PC's port speed, then waits for input (ppoll) until the
-//      next thing falls due, at most kIdlePoll;
+//      next thing falls due;
 //   4. reads whatever arrived as one chunk, drains the slave's file events
 //      and judges at what speed the waiting chunks were sent.
 //
@@ -16,7 +16,14 @@
 // for that judgement. Where no events are to be had, the two samples decide:
 // a chunk counts as heard when the speed sampled just before it arrived
 // (sampled every kIdlePoll while the line is idle) or the speed sampled after
-// reading it is the one the terminal listens at. That rule alone would also
+// reading it is the one the terminal listens at.
+//
+// Idling. With the slave's events to wake it (every open and every write of
+// the PC), or on a real device (whose hardware judges the speed), the loop
+// waits without a time-out while nothing is due: a chunk waiting for its
+// judgement, bytes waiting for their line time or a reply to write keep it
+// turning every kIdlePoll, nothing else does. Only a pty without events has
+// to sample the speed every kIdlePoll while idle. That rule alone would also
 // hear a probe at a wrong speed made right after a session at the right one;
 // the slave starts at a speed the PC never uses, so at least the first probe
 // of a run cannot meet it.
@@ -40,6 +47,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -187,7 +195,16 @@ class Server {
     }
   }
 
-  Time next_deadline(Time now) const {
+  // Whether the loop must look again soon although nothing arrives.
+  bool busy() const {
+    const bool samples_only = line_.is_pty() && line_.event_fd() < 0;
+    return samples_only || !arrivals_.empty() || !incoming_.empty() || (!outgoing_.empty() && !waiting_to_write_);
+  }
+
+  // When the wait must end at the latest; nullopt: only when something
+  // arrives (or a signal).
+  std::optional<Time> next_deadline(Time now) const {
+    if (!busy()) return std::nullopt;
     Time deadline = now + kIdlePoll;
     if (!incoming_.empty()) deadline = std::min(deadline, incoming_.front().ready_at);
     if (!outgoing_.empty() && !waiting_to_write_) deadline = std::min(deadline, next_write_at_);
@@ -195,14 +212,19 @@ class Server {
   }
 
   void wait_and_read(Time now) {
-    const auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(next_deadline(now) - now);
-    const timespec wait{static_cast<time_t>(timeout.count() / 1'000'000'000),
-                        static_cast<long>(timeout.count() % 1'000'000'000)};
+    const std::optional<Time> deadline = next_deadline(now);
+    timespec wait{};
+    if (deadline) {
+      const auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - now);
+      wait = timespec{static_cast<time_t>(timeout.count() / 1'000'000'000),
+                      static_cast<long>(timeout.count() % 1'000'000'000)};
+    }
     const int speed_before = line_.pc_speed();
     sent_speed_.sampled(speed_before);
     pollfd ready[2] = {{line_.fd(), static_cast<short>(POLLIN | (waiting_to_write_ ? POLLOUT : 0)), 0},
                        {line_.event_fd(), POLLIN, 0}};
-    const int events = ::ppoll(ready, line_.event_fd() >= 0 ? 2 : 1, &wait, &g_wait_mask);
+    const int events =
+        ::ppoll(ready, line_.event_fd() >= 0 ? 2 : 1, deadline ? &wait : nullptr, &g_wait_mask);
     if (events < 0 && errno != EINTR) fail("poll " + line_.path());
     if (events > 0) {
       if (ready[0].revents & POLLOUT) waiting_to_write_ = false;

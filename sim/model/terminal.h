@@ -7,35 +7,27 @@
 // out. kyrsim serves it on a pseudo-terminal; unit tests use it in-process
 // through MemoryPort.
 //
-// How it interprets: a line is the bytes up to CR (LF is dropped). Its words,
-// separated by blanks, run left to right; a word that is not in the model's
-// dictionary is read as a number in the current base, and one that is
-// neither is ignored (the real terminal prints an error the PC never reads).
-// A word that finds too few numbers on the stack abandons the rest of its
-// line, as the firmware does. The stack is emptied at the start of every
-// line, so that the arguments of a word the model does not know cannot shift
-// the arguments of later lines. Everything one line sends is one reply.
+// How it listens: in line mode the bytes up to CR form a line (LF is
+// dropped), which the interpreter (sim/model/machine.h) runs; everything one
+// line sends is one reply. A word that reads the line itself (KEY, in the
+// upload's transfer word) switches to raw mode: every byte then goes to that
+// word as it is, CR and 00 included, until the word is done, and what the
+// word sends before it waits and when it is done go out at once.
 //
-// Dictionary:
-//   ECHO                 sends "%"
-//   U0115200             listen at 115200 from the next line on
-//   HEX DECIMAL          number base
-//   .                    ( n -- ) sends n in the current base and a space
-//   TX!                  ( c -- ) sends the byte c
-//   ! @ +                ( n a -- ) store, ( a -- n ) fetch, ( a b -- a+b )
-//   'E WW WW+            variables (output vector, data-area pointer, record
-//                        count)
-//   'E0 THOME TMSGCLS TLINK   accepted, no effect
-//   TBMP                 ( n -- ) shows a picture; no effect here
-//   ID FLASHID           ( -- n ) the id and the flash type
-//   LINK                 ( wifi link -- ) link options
-//   RTC                  ( y m d h min s weekday -- ) sets the clock
-//   FBUFFF               fills the 4 KB flash buffer with FF
-//   FBUF                 ( -- a ) the address of the flash buffer; ! into it
-//                        stores the number as 4 bytes, little-endian
-//   4K>FLASH             ( a -- ) writes the buffer into the flash at a
-//   FXTOT                empties the record store
-//   FXD12                erases the data area
+// The words, by group (sim/model/words_*.cpp):
+//   core      ECHO . TX! HEX DECIMAL ! @ C! C@ +! FILL CMOVE PACK$ PARSE
+//             DUP DROP SWAP OVER ROT 2DUP 2DROP DUPDUP >R R> R@ PRESET
+//             + - * / MOD AND OR XOR = < > 1+ 1- CELL+ 4+ +=4, and
+//             : ; IF ELSE THEN BEGIN AGAIN UNTIL FOR NEXT EXIT KEY
+//   link      U0115200 (from the next line on), ID FLASHID 'E 'E0, LINK,
+//             RTC, and the screen words THOME TMSGCLS TLINK TOK TBMP
+//   flash     FBUF FBUFFF FBUFX, 4K>FLASH >FLASH FX4K FXD02 FXSYS, and the
+//             pointers I J K with I@ I! J@ J! K@ K!
+//   records   WW WW+ FXTOT FXD12, >DATA and >DATA+ ( n -- ): block n of the
+//             record store, 31 records each followed by 02, then 01
+//   settings  FBUF20 W>F MSG> FI>, F>0 FRM+ (form n is what the PC's F>>
+//             stored from K to I)
+// The PC defines F>>, ##PWR, UL1 and UL2 itself out of these.
 // The id that ID reports is the one stored at FF000 (or C4000, where the
 // older program writes it) once such a page was written: a signed 32-bit
 // little-endian number at the start of the page, so an erased page reads -1.
@@ -46,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kyrsim {
@@ -90,15 +83,29 @@ class Terminal {
   int link_wifi() const;
   int link_mode() const;
   bool link_set() const;
-  // Flash image: address -> 4 KB page, as written by 4K>FLASH.
+  // Flash image: address -> 4 KB page, for every page 4K>FLASH or >FLASH
+  // wrote (erased bytes read FF).
   const std::map<std::uint32_t, std::string>& flash() const;
   // The data-area value last stored into WW (e.g. 0x300000), -1 until then.
   std::int64_t data_area() const;
   // The record count last stored into WW+, -1 until then.
   std::int64_t record_count() const;
-  // The collected records; FXTOT empties them. Tests put records in.
+  // The collected records, each as the terminal sends it without its 02
+  // terminator (fields separated by 03); >DATA serves them, >DATA+ serves
+  // the plus store; FXTOT empties both. Tests put records in.
   const std::vector<std::string>& records() const;
   void add_record(std::string record);
+  const std::vector<std::string>& plus_records() const;
+  void add_plus_record(std::string record);
+  // What the system update stored: W>F slots, MSG> texts, and the forms
+  // (number and the lines F>> stored for it), in the order FRM+ came.
+  const std::map<std::int64_t, std::int64_t>& settings() const;
+  const std::map<std::int64_t, std::string>& messages() const;
+  const std::vector<std::pair<std::int64_t, std::vector<std::string>>>& forms() const;
+  // The raw bytes each transfer (a word reading the line itself) took.
+  const std::vector<std::string>& blocks() const;
+  // A word ran without end; the terminal answers nothing from then on.
+  bool hung() const;
   // How many lines were interpreted (a silent terminal stops counting).
   int lines_interpreted() const;
 
@@ -120,6 +127,14 @@ class Terminal {
   //   flash.FF000=<first 16 bytes of the page, upper-case hexadecimal>
   //                               one line per page, ascending address
   //   line=<a transcript line, byte for byte>   one per line, in order
+  //   plus_records=0              how many records the plus store holds
+  //   setting.E=7EE07DF           W>F slot=value, hexadecimal, by slot
+  //   message.1E=<text>           MSG> texts, by number (hexadecimal)
+  //   form.C=<line>               a line F>> stored for form C (hexadecimal);
+  //                               one per line, forms in the order FRM+ came
+  //   page.100000=<the page in hexadecimal, trailing FF bytes dropped>
+  //                               every flash page written, ascending
+  //   block=<the bytes of one transfer, hexadecimal>   one per transfer
   std::string dump() const;
 
  private:

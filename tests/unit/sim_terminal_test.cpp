@@ -179,7 +179,9 @@ TEST(TerminalDump, IsStableKeyValueLines) {
             "line=DECIMAL 2026 12 06 23 49 25 0 RTC HEX ECHO\n"
             "line=FBUFFF 5F5E105 FBUF ! FF000 4K>FLASH ECHO\n"
             "line=FXD12 700000 WW ! ECHO\n"
-            "line=U0115200\n");
+            "line=U0115200\n"
+            "plus_records=0\n"
+            "page.FF000=05E1F505\n");
 }
 
 struct NumberCase {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "session/ending.h"
 #include "session/state.h"
 #include "shell/frame.h"
+#include "tests/support/temp_dir.h"
 #include "sim/model/memory_port.h"
 #include "sim/model/terminal.h"
 
@@ -108,31 +108,16 @@ class FakeProcesses : public Processes {
   void open_folder(const std::filesystem::path&) override {}
 };
 
-// A fresh program directory in the system's temporary folder.
-class TempDir {
+// A fresh program directory (ini/, data/bak/, data/download/) in the
+// system's temporary folder.
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kyr-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_ / "ini");
-    std::filesystem::create_directories(path_ / "data" / "bak");
-    std::filesystem::create_directories(path_ / "data" / "download");
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  TempDir() { testsupport::make_program_folders(path()); }
+  using testsupport::TempDir::write;
   // Writes a file below the directory; text is written as GBK bytes.
   void write(const std::string& relative, std::wstring_view text) const {
-    write_bytes(path_ / relative, encode(text, CodePage::gbk));
+    testsupport::TempDir::write(relative, encode(text, CodePage::gbk));
   }
-  std::string read(const std::string& relative) const { return read_bytes(path_ / relative); }
-  bool exists(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
-
- private:
-  std::filesystem::path path_;
 };
 
 // While it lives, no file of this process may grow past `bytes`: a write
