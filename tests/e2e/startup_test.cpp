@@ -105,5 +105,25 @@ TEST_F(StartupE2E, InteractiveRunShowsTheLostLinkBoxWithoutOutcome) {
       << "the lost-link box: " << program->err();
 }
 
+// msg.txt is the whole outcome or absent: a link planted at its name is
+// replaced, never followed; a name that cannot hold it ends with status 3
+// and the reason on standard error.
+TEST_F(StartupE2E, MsgTxtIsNeverWrittenThroughALinkNorMistaken) {
+  const std::filesystem::path victim = dir.path() / "ini" / "victim.txt";
+  dir.write("ini/victim.txt", "keep");
+  std::filesystem::create_symlink(victim, dir.path() / "msg.txt");
+  auto program = start_program(dir, {.args = {"READ1"}, .ports = {}});
+  ASSERT_EQ(program->wait(10s), 0) << program->err();
+  EXPECT_EQ(dir.read("ini/victim.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "msg.txt"));
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+
+  std::filesystem::remove(dir.path() / "msg.txt");
+  std::filesystem::create_directory(dir.path() / "msg.txt");
+  program = start_program(dir, {.args = {"READ1"}, .ports = {}});
+  ASSERT_EQ(program->wait(10s), 3);
+  EXPECT_NE(program->err().find("msg.txt: Is a directory"), std::string::npos) << program->err();
+}
+
 }  // namespace
 }  // namespace kyr::e2e

@@ -6,6 +6,7 @@
 
 #include "link/startup.h"
 #include "session/display.h"
+#include "session/shared.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {
@@ -43,14 +44,61 @@ TEST_F(Form1Test, StartsSearchingWithTheCaptionsOfTheLanguage) {
 }
 
 TEST_F(Form1Test, SecondInstanceLeavesTheFirstOnesOutcomeAlone) {
-  dir.write("msg.txt", L"OK\r\n");
-  system.twin_running = true;
-  const auto status = run([&] { Form_Load(state); });
-  ASSERT_EQ(status, ExitStatus::no_outcome);
-  EXPECT_EQ(msg(), "OK\r\n");
-  ASSERT_EQ(window.boxes.size(), 1u);
-  EXPECT_EQ(window.boxes[0].text, L"重复执行!");
-  EXPECT_EQ(window.boxes[0].title, L"错误讯息");
+  for (const bool command_given : {false, true}) {
+    SCOPED_TRACE(command_given ? "command word" : "interactive");
+    dir.write("msg.txt", L"OK\r\n");
+    window.boxes.clear();
+    system.told_caller.clear();
+    system.twin_running = true;
+    state.command_line = command_given ? L"DOWNLOAD" : L"";
+    const auto status = run([&] { Form_Load(state); });
+    ASSERT_EQ(status, ExitStatus::no_outcome);
+    EXPECT_EQ(msg(), "OK\r\n");
+    EXPECT_EQ(system.told_caller, std::vector<std::wstring>{L"重复执行!"});
+    if (command_given) {
+      EXPECT_TRUE(window.boxes.empty()) << "an unattended run waits for nobody";
+    } else {
+      ASSERT_EQ(window.boxes.size(), 1u);
+      EXPECT_EQ(window.boxes[0].text, L"重复执行!");
+      EXPECT_EQ(window.boxes[0].title, L"错误讯息");
+    }
+  }
+}
+
+// When no outcome can be told through msg.txt, the exit status says so (3)
+// and the reason goes to the caller's standard error.
+TEST_F(Form1Test, NoWayToTellTheOutcomeEndsWithStatusThree) {
+  state.command_line = L"HELLO";
+  {
+    SCOPED_TRACE("program folder missing");
+    state.program_dir = dir.path() / "gone";
+    EXPECT_EQ(run([&] { Form_Load(state); }), ExitStatus::no_outcome);
+    ASSERT_EQ(system.told_caller.size(), 1u);
+    EXPECT_NE(system.told_caller[0].find(L"No such file or directory"), std::wstring::npos);
+    EXPECT_TRUE(terminal.received_bytes().empty());
+    state.program_dir = dir.path();
+  }
+  {
+    SCOPED_TRACE("msg.txt is a folder");
+    system.told_caller.clear();
+    std::filesystem::create_directory(dir.path() / "msg.txt");
+    EXPECT_EQ(run([&] { Form_Load(state); }), ExitStatus::no_outcome);
+    EXPECT_EQ(system.told_caller, std::vector<std::wstring>{L"msg.txt: Is a directory"});
+    EXPECT_TRUE(terminal.received_bytes().empty());
+    std::filesystem::remove(dir.path() / "msg.txt");
+  }
+  {
+    SCOPED_TRACE("msg.txt cannot be written");
+    system.told_caller.clear();
+    {
+      const FileSizeLimit limit(2);
+      EXPECT_EQ(run([&] { exit_msg(state, L"OK"); }), ExitStatus::no_outcome);
+    }
+    EXPECT_EQ(msg(), "<none>");
+    ASSERT_EQ(system.told_caller.size(), 1u);
+    EXPECT_TRUE(system.told_caller[0].starts_with(L"msg.txt: ")) << to_utf8(system.told_caller[0]);
+    EXPECT_TRUE(system.told_caller[0].ends_with(L"; outcome: OK")) << to_utf8(system.told_caller[0]);
+  }
 }
 
 TEST_F(Form1Test, PcClockBefore2012) {
@@ -117,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
     Form1, DispatchTest,
     ::testing::Values(DispatchCase{L"HELLO", "OK\r\n"}, DispatchCase{L"UPLOAD ", "OK\r\n"},
                       DispatchCase{L"upload", "Error: upload is not available in this build\r\n"}));
+
+// The command word's operation starts right after the buttons are shown:
+// no window event may slip in between (a click would start a second one).
+TEST_F(Form1Test, CommandWordIsDispatchedWithoutEventsAfterTheButtonsShow) {
+  state.command_line = L"HELLO";
+  Form_Load(state);
+  bool events_with_buttons_shown = false;
+  window.on_do_events = [&] { events_with_buttons_shown |= button_shown(window, Button::dl); };
+  EXPECT_EQ(run([&] { Timer1_Timer(state); }), ExitStatus::ok);
+  EXPECT_TRUE(button_shown(window, Button::dl));
+  EXPECT_FALSE(events_with_buttons_shown);
+}
 
 TEST_F(Form1Test, ServiceCodeRevealsTheClearButtonUntilTheNextHide) {
   window.answers = {L"482915736 ", std::nullopt, L"482915736"};

@@ -20,7 +20,7 @@ QtForm::QtForm() {
   setFixedSize(twips_to_pixels(kClientWidthTwips), twips_to_pixels(kClientHeightTwips));
 
   // The label first: the buttons lie over it (sys reaches into its band), as
-  // buttons always lie over labels on the original form.
+  // they do in the window this one reproduces.
   label_ = new QLabel(this);
   label_->setObjectName(QStringLiteral("Label1"));
   label_->setGeometry(0, twips_to_pixels(kLabelTopTwips), twips_to_pixels(kClientWidthTwips),

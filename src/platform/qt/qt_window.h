@@ -1,6 +1,6 @@
 // The real window: Qt Widgets.
 //
-// One fixed-size window laid out in twips like the original form (15 twips
+// One fixed-size window laid out in twips (15 twips
 // are one pixel at 96 dpi): four push buttons that are hidden by moving them
 // out of the client area, the red bold status label, and Timer1. Boxes are
 // modal Qt dialogs; do_events() lets Qt process what is pending.

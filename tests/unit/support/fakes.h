@@ -70,6 +70,8 @@ class FakeWindow : public Window {
   void show() override {}
   int run() override { return 0; }
   void quit() override { quit_called = true; }
+  // Where the platform delivers the window's events.
+  WindowEvents* events() const { return events_; }
 
   std::map<Button, std::wstring> captions;
   std::map<Button, int> lefts;
