@@ -72,9 +72,6 @@ class DataSettings {
   // [File] FIX: exactly "RIGHT" right-aligns fixed-width columns.
   bool fix_right() const { return value(L"File", L"FIX") == L"RIGHT"; }
 
-  // The separators, from FIELDS and RECORD of the sections `keys` names.
-  std::wstring field_sep(SeparatorKeys keys) const;
-  std::wstring record_sep(SeparatorKeys keys) const;
   // Builds state.settings.field_sep and record_sep, where every reader of
   // the separators takes them from.
   void build_separators(SeparatorKeys keys) const;
@@ -90,6 +87,9 @@ class DataSettings {
 
  private:
   std::wstring separator_codes(std::wstring_view key, SeparatorKeys keys) const;
+  // The separators, from FIELDS and RECORD of the sections `keys` names.
+  std::wstring field_sep(SeparatorKeys keys) const;
+  std::wstring record_sep(SeparatorKeys keys) const;
 
   State& state_;
   std::filesystem::path path_;
