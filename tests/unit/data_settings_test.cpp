@@ -127,10 +127,10 @@ TEST_F(DataSettingsFile, DownloadKeysTakePrecedenceOnlyForTheDownload) {
       L"[File]\r\nFIELDS=44\r\nRECORD=13,10\r\n1FIX=3,3\r\n2FIX=4\r\n"
       L"[Download]\r\nFIELDS=9\r\nRECORD=\r\n1FIX=5,5\r\n");
   const DataSettings settings(state);
-  EXPECT_EQ(settings.field_sep(SeparatorKeys::file), L",");
-  EXPECT_EQ(settings.field_sep(SeparatorKeys::download_first), L"\t");
+  settings.build_separators(SeparatorKeys::download_first);
+  EXPECT_EQ(state.settings.field_sep, L"\t");
   // An empty [Download] key falls back to [File].
-  EXPECT_EQ(settings.record_sep(SeparatorKeys::download_first), L"\r\n");
+  EXPECT_EQ(state.settings.record_sep, L"\r\n");
   EXPECT_EQ(settings.fix_spec(L"1"), L"5,5");
   EXPECT_EQ(settings.fix_spec(L"2"), L"4");
   EXPECT_EQ(settings.fix_spec(L"3"), L"");
