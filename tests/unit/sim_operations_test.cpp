@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "sim/model/terminal.h"
+#include "support/talk.h"
 
 namespace {
 
 using kyrsim::Options;
 using kyrsim::Terminal;
 
-std::string talk(Terminal& terminal, const std::vector<std::string>& lines) {
-  std::string answer;
-  for (const std::string& line : lines) {
-    terminal.receive(line + "\r", terminal.speed());
-    for (const std::string& piece : terminal.take_output()) answer += piece;
-  }
-  return answer;
-}
+using kyrsim::testing::talk;
 
 std::string send_raw(Terminal& terminal, const std::string& bytes) {
   terminal.receive(bytes, terminal.speed());

@@ -10,6 +10,7 @@
 #include "sim/model/memory_port.h"
 #include "sim/model/sent_speed.h"
 #include "sim/model/terminal.h"
+#include "support/talk.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ using kyrsim::Terminal;
 constexpr int kSlow = 19200;
 constexpr int kFast = 115200;
 
-// Sends each line (with CR) at the terminal's speed; returns all it answered.
-std::string talk(Terminal& terminal, const std::vector<std::string>& lines) {
-  std::string answer;
-  for (const std::string& line : lines) {
-    terminal.receive(line + "\r", terminal.speed());
-    for (const std::string& piece : terminal.take_output()) answer += piece;
-  }
-  return answer;
-}
+using kyrsim::testing::talk;
 
 Options with_id(double id, int flash_type = 0) {
   Options options;
