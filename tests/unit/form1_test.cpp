@@ -178,6 +178,25 @@ TEST_F(Form1Test, CommandWordIsDispatchedWithoutEventsAfterTheButtonsShow) {
   EXPECT_FALSE(events_with_buttons_shown);
 }
 
+// The tick that starts the speed change hides the status label first only
+// in the older build.
+TEST_F(Form1Test, FoundTickHidesTheLabelOnlyInTheOlderBuild) {
+  for (const VariantProfile* profile : {&kCurrentBuild, &kOlderBuild}) {
+    SCOPED_TRACE(std::string(profile->name));
+    state.profile = *profile;
+    window.set_timer_interval(kFoundSignalInterval);
+    window.set_label_visible(true);
+    bool label_seen_during_speed_change = false;
+    window.on_do_events = [&] { label_seen_during_speed_change |= window.label_visible(); };
+    port.close();
+    port.set_port_number(2);
+    port.set_settings(kSettings115200);
+    port.open();
+    EXPECT_EQ(run([&] { Timer1_Timer(state); }), std::nullopt);
+    EXPECT_EQ(label_seen_during_speed_change, !profile->hides_label_when_found);
+  }
+}
+
 TEST_F(Form1Test, ServiceCodeRevealsTheClearButtonUntilTheNextHide) {
   window.answers = {L"482915736 ", std::nullopt, L"482915736"};
   Form_DblClick(state);
