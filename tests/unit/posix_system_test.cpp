@@ -147,19 +147,6 @@ TEST(PosixSystem, AProgramFolderThatCannotBeOpenedRunsUnclaimed) {
   EXPECT_FALSE(PosixSystem().another_instance_running());
 }
 
-TEST(PosixSystemDeathTest, EndProgramExitsWithTheStatusAfterFlushing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        static char held[256];
-        std::setvbuf(stderr, held, _IOFBF, sizeof held);  // kept until flushed
-        std::fputs("last words", stderr);
-        PosixSystem().end_program(ExitStatus::close);
-      },
-      ::testing::ExitedWithCode(2), "last words");
-  EXPECT_EXIT(PosixSystem().end_program(ExitStatus::no_outcome), ::testing::ExitedWithCode(3), "");
-}
-
 // Waits (briefly polling) until a started program has ended.
 bool ended(PosixProcesses& processes, Processes::Handle handle) {
   for (int i = 0; i < 5000 && processes.running(handle); ++i) ::usleep(1000);

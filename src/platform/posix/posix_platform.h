@@ -143,8 +143,6 @@ class PosixSystem : public System {
   std::filesystem::path program_dir() const override;
   bool another_instance_running() override;
   void tell_caller(std::wstring_view line) override;
-  // Ends the process at once with the status, after flushing the streams.
-  [[noreturn]] static void end_program(ExitStatus status);
 
  private:
   int lock_fd_ = -1;

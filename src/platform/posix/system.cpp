@@ -74,11 +74,4 @@ void PosixSystem::tell_caller(std::wstring_view line) {
   std::cerr.flush();
 }
 
-void PosixSystem::end_program(ExitStatus status) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::_Exit(static_cast<int>(status));
-}
-
 }  // namespace kyr
