@@ -78,18 +78,23 @@ void link_lost(const State& state) {
                        std::wstring(tr(state, texts::link_lost))};
 }
 
-void send_line(State& state, std::wstring_view text) {
+bool write_line(State& state, std::wstring_view text) {
+  SerialPort& port = state.io.MSComm1;
+  if (!port.is_open()) return false;
   std::string bytes = encode(text, state.code_page);
   bytes.push_back('\r');
-  SerialPort& port = state.io.MSComm1;
-  if (!port.is_open()) link_lost(state);
   try {
     port.output(bytes);
   } catch (const LinkLost&) {
-    link_lost(state);
+    return false;
   } catch (const PortError&) {
-    link_lost(state);
+    return false;
   }
+  return true;
+}
+
+void send_line(State& state, std::wstring_view text) {
+  if (!write_line(state, text)) link_lost(state);
 }
 
 void rec_ok(State& state) {

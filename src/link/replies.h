@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxReply = 1 << 20;
 
 // Writes text + CR. A port that fails or is not open is a lost link.
 void send_line(State& state, std::wstring_view text);
+// Writes text + CR; false when the port failed or is not open. For the
+// search, where that only means "no terminal here", and for lines whose
+// failure the next acknowledgement finds out.
+bool write_line(State& state, std::wstring_view text);
 
 // Waits for "%" anywhere in rx_text (emptied first).
 void rec_ok(State& state);

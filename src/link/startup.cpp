@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
 #include "link/replies.h"
 #include "platform/files.h"
@@ -30,26 +29,13 @@ void close_quietly(SerialPort& port) {
   }
 }
 
-// Writes a line where a failing port only means "no terminal here" (the
-// search) or is found out by the acknowledgement that follows (the speed
-// change).
-void send_unchecked(State& state, std::wstring_view text) {
-  std::string bytes = encode(text, state.code_page);
-  bytes.push_back('\r');
-  try {
-    state.io.MSComm1.output(bytes);
-  } catch (const PortError&) {
-  } catch (const LinkLost&) {
-  }
-}
-
 // One probe of the port that is open: true when "%" came back.
 bool probe(State& state) {
   SerialPort& port = state.io.MSComm1;
   Clock& clock = state.io.clock;
-  send_unchecked(state, L"ECHO");
+  write_line(state, L"ECHO");
   clock.sleep(milliseconds(30));
-  send_unchecked(state, L"ECHO");
+  write_line(state, L"ECHO");
   clock.sleep(milliseconds(30));
   state.link.rx_text.clear();
   clock.sleep(milliseconds(100));
@@ -98,8 +84,7 @@ void assign_id(State& state, RememberedFailure& failure) {
   failure.forget();
   if (link.term_id != -1 || !(link.next_id > kLowestAssignableId)) return;
 
-  const std::wstring counter_name = state.display_path(counter);
-  require_cell(state, link.next_id, counter_name);
+  require_cell(state, link.next_id, text_of(counter.filename()));
   const double id = link.next_id;
   bool advanced = false;
   failure.run([&] {
@@ -178,7 +163,8 @@ void search_rtn(State& state) {
 
 void set_rtn(State& state) {
   SerialPort& port = state.io.MSComm1;
-  send_unchecked(state, L"U0115200");
+  // Whether it left is told by the acknowledgement at the new speed.
+  write_line(state, L"U0115200");
   try {
     port.close();
     port.set_settings(kSettings115200);

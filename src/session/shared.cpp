@@ -11,12 +11,6 @@ std::filesystem::path State::program_path(std::wstring_view relative) const {
   return program_dir / path_of(relative);
 }
 
-std::wstring State::display_path(const std::filesystem::path& path) const {
-  const std::filesystem::path relative = path.lexically_relative(program_dir);
-  if (relative.empty() || *relative.begin() == "..") return text_of(path);
-  return text_of(relative);
-}
-
 std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
                       std::wstring_view default_value) {
   const IniFile& file = state.settings.ini_cache.file(state.settings.ini_path, state.code_page);

@@ -140,9 +140,6 @@ struct State {
   bool command_given() const { return !command_line.empty(); }
   // A path under the program directory, from its parts ("ini", "file.ini").
   std::filesystem::path program_path(std::wstring_view relative) const;
-  // A path as the user is shown it: relative to the program directory when
-  // it lies inside it.
-  std::wstring display_path(const std::filesystem::path& path) const;
 };
 
 }  // namespace kyr

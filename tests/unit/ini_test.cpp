@@ -98,7 +98,8 @@ TEST(IniFile, ValuesAreCutTo254BytesWithoutSplittingACharacter) {
       {"\"" + std::string(300, 'b') + "\"", std::wstring(254, L'b')},  // quotes first
       {chinese_200_bytes, chinese_127},                                // exactly 254 bytes
       {"a" + chinese_200_bytes, L"a" + std::wstring(126, L'中')},       // 253: next would split
-      {std::string(250, 'c') + "    " + std::string(10, 'd'), std::wstring(250, L'c')},
+      // Built by append: GCC 12 warns falsely about operator+ on this one.
+      {std::string(250, 'c').append(4, ' ').append(10, 'd'), std::wstring(250, L'c')},
   };
   for (const auto& c : cases) {
     const IniFile ini = IniFile::parse("[S]\r\nK=" + c.value_bytes + "\r\n", CodePage::gbk);
