@@ -37,7 +37,8 @@ void delete_old_outcome(State& state) {
   if (!std::filesystem::is_directory(state.program_dir, error))
     cannot_tell(text_of(state.program_dir), std::errc::no_such_file_or_directory);
   const std::filesystem::path msg = state.program_dir / "msg.txt";
-  if (std::filesystem::is_directory(msg, error)) cannot_tell(L"msg.txt", std::errc::is_a_directory);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(msg, error)))
+    cannot_tell(L"msg.txt", std::errc::is_a_directory);
   try {
     if (file_exists(msg)) delete_file(msg);
   } catch (const FileError& failure) {

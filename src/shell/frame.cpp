@@ -4,7 +4,6 @@
 
 #include "session/display.h"
 #include "session/shared.h"
-#include "session/texts.h"
 
 namespace kyr {
 
