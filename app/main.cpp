@@ -1,24 +1,25 @@
 // termlink_s and termlink: wires the platform to the program.
 //
-// The front end is the Qt window when a display is there, the headless one
-// when KYR_HEADLESS=1 or there is none. The command line is the text after the
-// program name, its arguments joined by single spaces.
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <string_view>
+// The front end is the Qt window when a display is there (the Qt module
+// beside the executable, loaded once the close signals are in place), the
+// headless one when KYR_HEADLESS=1, there is no display or no module. The
+// command line is the text after the program name, its arguments joined by
+// single spaces.
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/qt_front_end.h"
 #include "platform/posix/headless_window.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/text.h"
-#include "shell/form1.h"
 #include "session/state.h"
-#ifdef KYR_WITH_QT
-#include <QApplication>
-
-#include "platform/qt/qt_window.h"
-#endif
+#include "shell/form1.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::wstring command_line_of(int argc, char** argv) {
   return kyr::from_utf8(line);
 }
 
-[[maybe_unused]] bool headless_requested() {
+bool headless_requested() {
   const char* value = std::getenv("KYR_HEADLESS");
   return value != nullptr && std::string_view(value) == "1";
 }
@@ -50,18 +51,36 @@ int run(kyr::Window& window, int argc, char** argv) {
                           command_line_of(argc, argv), system.program_dir());
 }
 
+struct Arguments {
+  int argc;
+  char** argv;
+};
+
+int run_on(kyr::Window* window, void* context) {
+  const auto* arguments = static_cast<const Arguments*>(context);
+  return run(*window, arguments->argc, arguments->argv);
+}
+
+// The program on the Qt window; nothing when there is no module or no display.
+std::optional<int> run_with_qt(int argc, char** argv) {
+  const std::filesystem::path module = kyr::executable_path().parent_path() / kQtModuleName;
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return std::nullopt;
+  const auto qt_main = reinterpret_cast<KyrQtMain>(::dlsym(handle, kQtMainSymbol));
+  if (qt_main == nullptr) return std::nullopt;
+  Arguments arguments{argc, argv};
+  const int status = qt_main(argc, argv, kyr::close_requested, run_on, &arguments);
+  if (status < 0) return std::nullopt;
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kyr::install_close_signals();
-#ifdef KYR_WITH_QT
-  if (!headless_requested() && kyr::qt_display_available()) {
-    QApplication application(argc, argv);
-    kyr::QtWindow window;
-    window.poll_close_request(kyr::close_requested);
-    return run(window, argc, argv);
+  if (!headless_requested()) {
+    if (const std::optional<int> status = run_with_qt(argc, argv)) return *status;
   }
-#endif
   kyr::HeadlessWindow window(STDIN_FILENO, stdout, stderr);
   window.poll_close_request(kyr::close_requested);
   return run(window, argc, argv);

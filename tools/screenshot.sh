@@ -3,7 +3,7 @@
 #
 #   tools/screenshot.sh [--xvfb] [build-dir] [output.png]
 #
-# Builds nothing: the build directory must hold gui_shell_gui_test. Renders on
+# Builds nothing: the build directory must hold the GUI tests (gui_tests). Renders on
 # Qt's offscreen platform by default; --xvfb runs it on a virtual X server
 # instead (xvfb-run), which goes through the X11 platform plugin.
 set -eu
@@ -16,9 +16,9 @@ fi
 build_dir=${1:-build}
 output=${2:-window.png}
 
-test_program="$build_dir/tests/gui_shell_gui_test"
+test_program="$build_dir/tests/gui_tests"
 if [ ! -x "$test_program" ]; then
-  echo "screenshot.sh: $test_program not found; build the target gui_shell_gui_test first" >&2
+  echo "screenshot.sh: $test_program not found; build the target gui_tests first" >&2
   exit 1
 fi
 case "$output" in

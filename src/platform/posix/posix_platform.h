@@ -148,6 +148,9 @@ class PosixSystem : public System {
   int lock_fd_ = -1;
 };
 
+// The running program's file; empty when the system does not say.
+std::filesystem::path executable_path();
+
 // The language identifier for a KYR_LANG value and a locale name (either may
 // be empty), by the rule above.
 int language_for(std::string_view kyr_lang, std::string_view locale);

@@ -21,12 +21,12 @@ std::string_view env(const char* name) {
   return value ? value : "";
 }
 
+}  // namespace
+
 std::filesystem::path executable_path() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec);
 }
-
-}  // namespace
 
 int language_for(std::string_view kyr_lang, std::string_view locale) {
   const double chosen = number_value(from_utf8(kyr_lang));
