@@ -163,7 +163,6 @@ void read_command(State& state) {
   } catch (const FileError& error) {
     throw OperationError{std::wstring(tr(state, texts::error_title)), describe(state, error)};
   }
-  exit_msg(state, L"OK");
 }
 
 }  // namespace kyr

@@ -33,9 +33,9 @@ namespace kyr {
 // directory is the user's text); never ends the program.
 void merge_downloads(State& state);
 
-// merge_downloads, then the end of the program with "OK"; a failure is an
-// OperationError with the system's description.
-[[noreturn]] void read_command(State& state);
+// merge_downloads for the command line; a failure is an OperationError with
+// the system's description.
+void read_command(State& state);
 
 // The download files of an output name in data\download, in name order.
 // Throws FileError when the folder is missing or cannot be read.

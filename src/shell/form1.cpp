@@ -62,7 +62,10 @@ void Form_Load(State& state) {
   }
   delete_old_outcome(state);
 
-  if (starts_with_read(state.command_line)) read_command(state);
+  if (starts_with_read(state.command_line)) {
+    read_command(state);
+    exit_msg(state, L"OK");
+  }
 
   if (state.io.clock.now().year < kFirstValidYear) {
     throw OperationError{std::wstring(tr(state, texts::error_title)),

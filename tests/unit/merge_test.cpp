@@ -90,7 +90,7 @@ class ReadCommandTest : public ProgramFixture {
   }
   std::optional<ExitStatus> read(std::wstring_view command_line) {
     state.command_line = command_line;
-    return run([&] { read_command(state); });
+    return run([&] { Form_Load(state); });
   }
   std::vector<std::string> files(const std::string& folder) const {
     std::vector<std::string> names;
