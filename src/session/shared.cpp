@@ -40,17 +40,10 @@ void exit_msg(State& state, std::wstring_view message) {
     save_text(state, state.program_dir / "msg.txt", std::wstring(message) + L"\r\n");
   } catch (const FileError& error) {
     // Nothing left to tell it to but the standard error stream.
-    state.io.system.tell_caller(L"msg.txt: " + describe(state, error) + L"; outcome: " +
-                                std::wstring(message));
+    state.io.system.tell_caller(describe(state, error) + L"; outcome: " + std::wstring(message));
     status = ExitStatus::no_outcome;
   }
   throw ProgramEnd{status};
-}
-
-void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text) {
-  state.io.system.tell_caller(text);
-  if (!state.command_given()) state.io.window.message_box(BoxIcon::critical, title, text);
-  throw ProgramEnd{ExitStatus::no_outcome};
 }
 
 void RememberedFailure::report(std::wstring_view title) const {

@@ -38,10 +38,4 @@ std::wstring describe(const State& state, const FileError& error);
 // reason then going to the calling program's standard error.
 [[noreturn]] void exit_msg(State& state, std::wstring_view message);
 
-// Ends the program without an outcome line (exit status 3), telling the
-// calling program why on its standard error; an interactive run also shows
-// the text in a box. A command word's run shows none: nobody waits at the
-// screen to confirm it.
-[[noreturn]] void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text);
-
 }  // namespace kyr

@@ -10,6 +10,7 @@
 #include "session/display.h"
 #include "session/shared.h"
 #include "session/texts.h"
+#include "shell/frame.h"
 #include "shell/operations.h"
 #include "shell/program_window.h"
 

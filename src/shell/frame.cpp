@@ -27,6 +27,12 @@ void run_operation(State& state, const Operation& operation, Start start) {
   if (start == Start::command_word) exit_msg(state, L"OK");
 }
 
+void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text) {
+  state.io.system.tell_caller(text);
+  if (!state.command_given()) state.io.window.message_box(BoxIcon::critical, title, text);
+  throw ProgramEnd{ExitStatus::no_outcome};
+}
+
 void report_failure(State& state, const OperationError& failure) {
   if (state.command_given()) exit_msg(state, L"Error: " + failure.text);
   state.io.window.message_box(BoxIcon::critical, failure.title, failure.text);

@@ -47,6 +47,12 @@ void run_operation(State& state, const Operation& operation, Start start);
 // Ends the run for the failure, as described above.
 [[noreturn]] void report_failure(State& state, const OperationError& failure);
 
+// Ends the program without an outcome line (exit status 3), telling the
+// calling program why on its standard error; an interactive run also shows
+// the text in a box. A command word's run shows none: nobody waits at the
+// screen to confirm it.
+[[noreturn]] void end_without_outcome(State& state, std::wstring_view title, std::wstring_view text);
+
 template <typename Procedure>
 void report_failures(State& state, Procedure procedure) {
   try {

@@ -96,8 +96,7 @@ TEST_F(Form1Test, NoWayToTellTheOutcomeEndsWithStatusThree) {
     }
     EXPECT_EQ(msg(), "<none>");
     ASSERT_EQ(system.told_caller.size(), 1u);
-    EXPECT_TRUE(system.told_caller[0].starts_with(L"msg.txt: ")) << to_utf8(system.told_caller[0]);
-    EXPECT_TRUE(system.told_caller[0].ends_with(L"; outcome: OK")) << to_utf8(system.told_caller[0]);
+    EXPECT_EQ(system.told_caller[0], L"msg.txt: File too large; outcome: OK");
   }
 }
 
