@@ -28,6 +28,7 @@ class NullWindow : public kyr::Window {
   std::wstring label_text() const override { return {}; }
   void set_label_visible(bool) override {}
   bool label_visible() const override { return false; }
+  void set_progress(long, long) override {}
   void set_timer_interval(int) override {}
   int timer_interval() const override { return 0; }
   void message_box(kyr::BoxIcon, std::wstring_view, std::wstring_view) override {}

@@ -71,18 +71,10 @@ void collect_until(State& state, wchar_t last) {
   });
 }
 
-}  // namespace
-
-void link_lost(const State& state) {
-  throw OperationError{std::wstring(tr(state, texts::error_title)),
-                       std::wstring(tr(state, texts::link_lost))};
-}
-
-bool write_line(State& state, std::wstring_view text) {
+// Writes the bytes; false when the port failed or is not open.
+bool write_bytes_out(State& state, std::string_view bytes) {
   SerialPort& port = state.io.MSComm1;
   if (!port.is_open()) return false;
-  std::string bytes = encode(text, state.code_page);
-  bytes.push_back('\r');
   try {
     port.output(bytes);
   } catch (const LinkLost&) {
@@ -93,8 +85,27 @@ bool write_line(State& state, std::wstring_view text) {
   return true;
 }
 
+}  // namespace
+
+void link_lost(const State& state) {
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       std::wstring(tr(state, texts::link_lost))};
+}
+
+bool write_line(State& state, std::wstring_view text) {
+  std::string bytes = encode(text, state.code_page);
+  bytes.push_back('\r');
+  return write_bytes_out(state, bytes);
+}
+
 void send_line(State& state, std::wstring_view text) {
   if (!write_line(state, text)) link_lost(state);
+}
+
+void send_block(State& state, std::string_view bytes) {
+  std::string block(bytes);
+  block.push_back('\0');
+  if (!write_bytes_out(state, block)) link_lost(state);
 }
 
 void rec_ok(State& state) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "session/state.h"
@@ -23,6 +24,9 @@ inline constexpr std::size_t kMaxReply = 1 << 20;
 
 // Writes text + CR. A port that fails or is not open is a lost link.
 void send_line(State& state, std::wstring_view text);
+// Writes a data block followed by one 00 byte. A port that fails or is not
+// open is a lost link.
+void send_block(State& state, std::string_view bytes);
 // Writes text + CR; false when the port failed or is not open. For the
 // search, where that only means "no terminal here", and for lines whose
 // failure the next acknowledgement finds out.

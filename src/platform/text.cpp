@@ -378,6 +378,12 @@ std::wstring from_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string_view trim_bytes(std::string_view bytes) {
+  const std::size_t first = bytes.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+}
+
 std::wstring trim(std::wstring_view text) {
   const auto first = text.find_first_not_of(L' ');
   if (first == std::wstring_view::npos) return {};

@@ -63,6 +63,9 @@ std::wstring from_utf8(std::string_view bytes);
 // Small text helpers in the system's own sense of blanks (space only, like
 // the profile reader and the INI values) and of letter case (ASCII and Latin).
 std::wstring trim(std::wstring_view text);            // spaces at both ends
+// The same on code-page bytes (a space is never part of a double-byte
+// character).
+std::string_view trim_bytes(std::string_view bytes);
 std::wstring to_upper(std::wstring_view text);
 bool iequals(std::wstring_view a, std::wstring_view b);
 // Case-insensitive text order, as the sorted list boxes keep their entries.

@@ -71,6 +71,10 @@ class Window {
   virtual void set_label_visible(bool visible) = 0;
   virtual bool label_visible() const = 0;
 
+  // Progress of long work beside the status text: done of total; a total of
+  // 0 hides it.
+  virtual void set_progress(long done, long total) = 0;
+
   // Timer1: interval in milliseconds; 0 stops it.
   virtual void set_timer_interval(int milliseconds) = 0;
   virtual int timer_interval() const = 0;

@@ -26,6 +26,8 @@ struct State;
 struct OperationError {
   std::wstring title;  // the box's title in an interactive run
   std::wstring text;   // the box's text; "Error: " + text in msg.txt
+  // msg.txt's text where it differs from the box's.
+  std::wstring outcome_text = {};
 };
 
 // The program ends with this status. What it had to say is said by then.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,13 @@ struct VariantProfile {
   bool buttons_for_command_word;
   // load_text keeps NUL characters.
   bool keeps_nul;
+  // The upload: runs pre.exe when [File] EXT asks; prepares copies
+  // ini\ul_<name> and sorts them by key (else reads the files directly and
+  // keeps them in the sorted list's order, upload/older_prepare.h); pads
+  // the last record to at least this many bytes (0: not at all).
+  bool upload_hook;
+  bool prepared_copies;
+  std::size_t last_record_min_length;
 };
 
 inline constexpr VariantProfile kCurrentBuild{
@@ -51,6 +59,9 @@ inline constexpr VariantProfile kCurrentBuild{
     .hides_label_when_found = false,
     .buttons_for_command_word = true,
     .keeps_nul = false,
+    .upload_hook = true,
+    .prepared_copies = true,
+    .last_record_min_length = 0,
 };
 
 inline constexpr VariantProfile kOlderBuild{
@@ -62,6 +73,9 @@ inline constexpr VariantProfile kOlderBuild{
     .hides_label_when_found = true,
     .buttons_for_command_word = false,
     .keeps_nul = true,
+    .upload_hook = false,
+    .prepared_copies = false,
+    .last_record_min_length = 65,
 };
 
 // The devices the program talks through. Owned by main() (or a test).

@@ -33,12 +33,32 @@ inline constexpr Text clear_question{L"确定清除资料? (确定资料已下�
 inline constexpr Text clear_title{L"清除资料", L"清除資料"};
 inline constexpr Text clearing{L"资料清除中......", L"資料清除中......"};
 inline constexpr Text clear_done{L"清除资料完成!", L"清除資料完成!"};
+inline constexpr Text uploading{L"上传资料中......", L"上傳資料中......"};
+inline constexpr Text preprocessing{L"资料前置处理中......", L"資料前置處理中......"};
+inline constexpr Text upload_done{L"上传完成!", L"上傳完成!"};
+inline constexpr Text sorting{L"资料排序中......", L"資料排序中......"};
+// Lookup files that cannot be uploaded; each follows the file's name and ": ".
+inline constexpr Text no_lookup_file{L"[File] DATA 未指定资料档", L"[File] DATA 未指定資料檔"};
+inline constexpr Text bad_lookup_name{L"[File] DATA 档名无效: ", L"[File] DATA 檔名無效: "};
+inline constexpr Text no_second_field{L"资料缺少第二栏位: ", L"資料缺少第二欄位: "};
+// "<blank_line><line number><blank_line_end>"
+inline constexpr Text blank_line{L"空白资料行 (第 ", L"空白資料行 (第 "};
+inline constexpr Text blank_line_end{L" 行)", L" 行)"};
+// After the record's text, CR LF, CR LF: the box's text, and msg.txt's.
+inline constexpr Text record_too_long{L"资料总长度超过128 Byte!", L"資料總長度超過128 Byte!"};
+inline constexpr Text record_too_long_outcome{L"资料总长度超过128 Byte!", L"資料總長度超過128Byte!"};
+// "<flash_full><fit><flash_full_given><given><flash_full_end>".
+inline constexpr Text flash_full{L"资料超出终端容量! 可存 ", L"資料超出終端容量! 可存 "};
+inline constexpr Text flash_full_given{L" 笔, 共 ", L" 筆, 共 "};
+inline constexpr Text flash_full_end{L" 笔", L" 筆"};
 // Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
 inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
 }  // namespace texts
 
 // Titles that do not change with the language.
 inline constexpr std::wstring_view kRuntimeErrorTitle = L"Error";
+// The operations' general error box.
+inline constexpr std::wstring_view kOperationErrorTitle = L"error";
 inline constexpr std::wstring_view kWindowStartTitle = L"KYR";
 inline constexpr std::wstring_view kServicePrompt = L"Serial number: ";
 inline constexpr std::wstring_view kServiceCode = L"482915736";

@@ -34,7 +34,8 @@ void end_without_outcome(State& state, std::wstring_view title, std::wstring_vie
 }
 
 void report_failure(State& state, const OperationError& failure) {
-  if (state.command_given()) exit_msg(state, L"Error: " + failure.text);
+  if (state.command_given())
+    exit_msg(state, L"Error: " + (failure.outcome_text.empty() ? failure.text : failure.outcome_text));
   state.io.window.message_box(BoxIcon::critical, failure.title, failure.text);
   throw ProgramEnd{ExitStatus::no_outcome};
 }

@@ -5,6 +5,7 @@
 
 #include "link/clear_data.h"
 #include "session/texts.h"
+#include "upload/upload.h"
 
 namespace kyr {
 
@@ -21,7 +22,7 @@ void not_available(State& state) {
 
 std::span<const Operation> operations() {
   static const std::array table{
-      Operation{std::nullopt, L"UPLOAD", not_available, true},
+      Operation{Button::ul, L"UPLOAD", ul_Click},
       Operation{std::nullopt, L"DOWNLOAD", not_available, true},
       Operation{std::nullopt, L"DOWNLOAD#", not_available, true},
       Operation{std::nullopt, L"SYSTEM", not_available, true},

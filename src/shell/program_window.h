@@ -36,6 +36,7 @@ class ProgramWindow : public Window, private WindowEvents {
   std::wstring label_text() const override { return inner_.label_text(); }
   void set_label_visible(bool visible) override { inner_.set_label_visible(visible); }
   bool label_visible() const override { return inner_.label_visible(); }
+  void set_progress(long done, long total) override { inner_.set_progress(done, total); }
   void set_timer_interval(int milliseconds) override { inner_.set_timer_interval(milliseconds); }
   int timer_interval() const override { return inner_.timer_interval(); }
 

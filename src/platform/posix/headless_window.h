@@ -88,6 +88,8 @@ class HeadlessWindow : public Window {
   void set_label_visible(bool visible) override { label_visible_ = visible; }
   bool label_visible() const override { return label_visible_; }
 
+  // The status lines already tell the progress; the bar has no line.
+  void set_progress(long, long) override {}
   void set_timer_interval(int milliseconds) override;
   int timer_interval() const override { return timer_interval_; }
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -35,6 +36,14 @@ QtForm::QtForm() {
   QPalette label_palette = label_->palette();
   label_palette.setColor(QPalette::WindowText, Qt::red);
   label_->setPalette(label_palette);
+
+  constexpr int kProgressHeight = 8;
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(QStringLiteral("progress"));
+  progress_->setTextVisible(false);
+  progress_->setGeometry(0, twips_to_pixels(kLabelTopTwips + kLabelHeightTwips) - kProgressHeight,
+                         twips_to_pixels(kClientWidthTwips), kProgressHeight);
+  progress_->hide();
 
   for (Button button : kAllButtons) {
     auto* widget = new QPushButton(this);

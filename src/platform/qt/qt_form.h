@@ -8,6 +8,7 @@
 #include "platform/window.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -22,6 +23,8 @@ class QtForm : public QWidget {
   void set_events(WindowEvents* events) { events_ = events; }
   QPushButton* button(Button button) const { return buttons_[static_cast<std::size_t>(button)]; }
   QLabel* label() const { return label_; }
+  // A thin bar along the bottom of the status band, hidden until used.
+  QProgressBar* progress() const { return progress_; }
   QTimer* timer() const { return timer1_; }
   // Asked every 50 ms; true closes the form as the user would.
   void set_close_request(std::function<bool()> requested);
@@ -39,6 +42,7 @@ class QtForm : public QWidget {
   WindowEvents* events_ = nullptr;
   std::array<QPushButton*, 4> buttons_{};
   QLabel* label_ = nullptr;
+  QProgressBar* progress_ = nullptr;
   QTimer* timer1_ = nullptr;
   QTimer* close_poll_ = nullptr;
   std::function<bool()> close_requested_;

@@ -5,8 +5,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -99,6 +101,19 @@ void QtWindow::set_label_text(std::wstring_view text) {
 void QtWindow::set_label_visible(bool visible) {
   label_visible_ = visible;
   form_->label()->setVisible(visible);
+}
+
+void QtWindow::set_progress(long done, long total) {
+  QProgressBar* bar = form_->progress();
+  if (total <= 0) {
+    bar->hide();
+    return;
+  }
+  // QProgressBar counts in int: scale large totals down together.
+  const long scale = total / 1'000'000 + 1;
+  bar->setRange(0, static_cast<int>(total / scale));
+  bar->setValue(static_cast<int>(std::min(done, total) / scale));
+  bar->show();
 }
 
 void QtWindow::set_timer_interval(int milliseconds) {

@@ -67,6 +67,7 @@ class QtWindow : public Window {
   void set_label_visible(bool visible) override;
   bool label_visible() const override { return label_visible_; }
 
+  void set_progress(long done, long total) override;
   void set_timer_interval(int milliseconds) override;
   int timer_interval() const override { return timer_interval_; }
 

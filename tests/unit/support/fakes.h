@@ -50,6 +50,7 @@ class FakeWindow : public Window {
   std::wstring label_text() const override { return label_; }
   void set_label_visible(bool v) override { label_visible_ = v; }
   bool label_visible() const override { return label_visible_; }
+  void set_progress(long done, long total) override { progress.emplace_back(done, total); }
   void set_timer_interval(int ms) override { interval_ = ms; }
   int timer_interval() const override { return interval_; }
   void message_box(BoxIcon icon, std::wstring_view title, std::wstring_view text) override {
@@ -76,6 +77,7 @@ class FakeWindow : public Window {
   std::map<Button, std::wstring> captions;
   std::map<Button, int> lefts;
   std::vector<Box> boxes;
+  std::vector<std::pair<long, long>> progress;
   std::vector<std::wstring> prompts;
   std::deque<std::optional<std::wstring>> answers;
   std::function<void()> on_do_events;

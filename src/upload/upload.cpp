@@ -1,0 +1,307 @@
+#include "upload/upload.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/replies.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "session/data_settings.h"
+#include "session/display.h"
+#include "session/ending.h"
+#include "session/shared.h"
+#include "session/texts.h"
+#include "upload/prepare.h"
+#include "upload/records.h"
+
+namespace kyr {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDefinitionPause{300};
+constexpr int kLargeFlashType = 8;
+
+// What the upload reads of ini\file.ini.
+struct UploadSettings {
+  bool batch_flag = false;
+  std::vector<std::wstring> names;  // DATA, the main file first
+  std::wstring start;
+  TableLayout layout;
+  BatchMerge merge;
+};
+
+std::size_t count_value(std::wstring_view text) {
+  const double value = round_half_even(number_value(text));
+  return value > 0 ? static_cast<std::size_t>(value) : 0;
+}
+
+UploadSettings read_settings(State& state, const DataSettings& settings) {
+  UploadSettings upload;
+  const std::wstring batch = settings.batch(L"BATCH");
+  upload.batch_flag = round_half_even(item_number(batch, 1)) > 0;
+  upload.merge.batch_field = count_value(item_of(batch, 1));
+  upload.merge.quantity_field = count_value(item_of(settings.batch(L"QTY"), 2));
+  const std::wstring data = settings.data_names();
+  for (std::size_t i = 0; i <= comma_count(data); ++i) upload.names.push_back(trim(item_of(data, i)));
+  upload.start = settings.start();
+
+  settings.build_separators(SeparatorKeys::file);
+  upload.layout.cp = state.code_page;
+  upload.layout.separator = state.settings.field_sep;
+  const std::wstring widths = settings.value(L"File", L"DATAFIX");
+  if (!widths.empty()) {
+    for (std::size_t i = 0; i <= comma_count(widths); ++i) upload.layout.widths.push_back(count_value(item_of(widths, i)));
+  }
+  upload.layout.search_field = count_value(settings.value(L"File", L"PINYIN"));
+  return upload;
+}
+
+[[noreturn]] void refuse(std::wstring text) {
+  throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)};
+}
+
+std::filesystem::path lookup_path(const State& state, std::wstring_view name, std::wstring_view prefix = L"") {
+  return state.program_path(L"ini/" + std::wstring(prefix) + std::wstring(name));
+}
+
+// The lookup files of DATA, each read whole; a file that cannot be read
+// stops the upload before the terminal hears of it. An empty secondary name
+// gives an empty table and keeps its number.
+std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<std::wstring>& names) {
+  const std::wstring settings_name = L"ini/file.ini: ";
+  if (names.empty() || names[0].empty()) refuse(settings_name + std::wstring(tr(state, texts::no_lookup_file)));
+  std::vector<LookupFile> files;
+  for (const std::wstring& name : names) {
+    if (!name.empty() && !stays_in_folder(name))
+      refuse(settings_name + std::wstring(tr(state, texts::bad_lookup_name)) + name);
+    LookupFile file{name, {}};
+    try {
+      if (!name.empty()) file.bytes = read_bytes(lookup_path(state, name));
+    } catch (const FileError& error) {
+      refuse(describe(state, error));
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+[[noreturn]] void refuse_table(const State& state, const std::vector<LookupFile>& files, const TableError& error) {
+  std::wstring text = L"ini/" + files[error.file()].name + L": ";
+  if (error.kind() == TableError::Kind::no_second_field) {
+    text += std::wstring(tr(state, texts::no_second_field)) + error.line();
+  } else {
+    text += std::wstring(tr(state, texts::blank_line)) + std::to_wstring(error.line_number()) +
+            std::wstring(tr(state, texts::blank_line_end));
+  }
+  refuse(std::move(text));
+}
+
+// The lookup files into the upload buffer; the current build leaves the
+// prepared copies ini\ul_<name> behind for the download's look-ups.
+std::string prepare_upload(State& state, const UploadSettings& upload) {
+  const std::vector<LookupFile> files = read_lookup_files(state, upload.names);
+  const PrepareProgress progress = [&state](std::size_t done, std::size_t total) {
+    state.io.window.set_progress(static_cast<long>(done), static_cast<long>(total));
+    show_status(state, std::to_wstring(done) + L" / " + std::to_wstring(total) + L"\r\n" +
+                           std::wstring(tr(state, texts::sorting)));
+    state.io.window.do_events();
+  };
+  try {
+    if (!state.profile.prepared_copies) {
+      const bool header = number_value(upload.start) != 0;
+      return older_upload_buffer(files, header, upload.layout, upload.batch_flag ? &upload.merge : nullptr,
+                                 progress);
+    }
+    Preparation preparation = prepare_tables(files, upload.start == L"1", upload.layout, progress);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (files[i].name.empty()) continue;
+      try {
+        write_bytes(lookup_path(state, files[i].name, L"ul_"), preparation.copies[i]);
+      } catch (const FileError& error) {
+        refuse(describe(state, error));
+      }
+    }
+    return std::move(preparation.buffer);
+  } catch (const TableError& error) {
+    refuse_table(state, files, error);
+  }
+}
+
+// Every record built and checked before the terminal hears of it: one
+// store of upload records and where each ends.
+struct Packed {
+  std::string bytes;
+  std::vector<std::size_t> sizes;
+  std::size_t lines = 0;  // the record lines of the buffer
+};
+
+[[noreturn]] void refuse_long_record(const State& state, std::string_view record) {
+  const std::wstring head = decode(record, state.code_page) + L"\r\n\r\n";
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       head + std::wstring(tr(state, texts::record_too_long)),
+                       head + std::wstring(tr(state, texts::record_too_long_outcome))};
+}
+
+std::uint32_t flash_limit(const State& state) {
+  const bool large = state.profile.flash_type && state.link.flash_id == kLargeFlashType;
+  return large ? kLargeFlashLimit : kSmallFlashLimit;
+}
+
+// The records that land at or past the flash limit would be dropped by the
+// terminal without a word: refuse the upload instead.
+void require_room(const State& state, const std::vector<std::size_t>& lengths) {
+  const std::vector<std::uint32_t> offsets = place_records(lengths);
+  const std::uint32_t limit = flash_limit(state);
+  const std::size_t fit = static_cast<std::size_t>(
+      std::partition_point(offsets.begin(), offsets.end(), [limit](std::uint32_t at) { return at < limit; }) -
+      offsets.begin());
+  if (fit == offsets.size()) return;
+  refuse(std::wstring(tr(state, texts::flash_full)) + std::to_wstring(fit) +
+                    std::wstring(tr(state, texts::flash_full_given)) + std::to_wstring(offsets.size()) +
+                    std::wstring(tr(state, texts::flash_full_end)));
+}
+
+// The buffer's lines, each taken whole.
+std::vector<std::string_view> buffer_lines(std::string_view buffer) {
+  std::vector<std::string_view> lines;
+  while (!buffer.empty()) {
+    const std::size_t end = buffer.find("\r\n");
+    lines.push_back(buffer.substr(0, end));
+    if (end == std::string_view::npos) break;
+    buffer.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+Packed pack(const State& state, std::string_view buffer, bool batch_flag) {
+  const std::vector<std::string_view> lines = buffer_lines(buffer);
+  Packed packed;
+  packed.lines = lines.size();
+  std::size_t last = lines.size();
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    if (!trim_bytes(lines[i]).empty()) {
+      last = i;
+      break;
+    }
+  }
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = trim_bytes(lines[i]);
+    if (line.empty()) continue;
+    const RecordLine parts = split_batch(line);
+    const std::size_t min_length = i == last ? state.profile.last_record_min_length : 0;
+    const std::string body = record_body(parts.record, min_length);
+    if (body.size() > kMaxRecordLength) refuse_long_record(state, parts.record);
+    const std::string record = upload_record(body, batch_flag, parts.batch, state.code_page);
+    lengths.push_back(body.size());
+    packed.sizes.push_back(record.size());
+    packed.bytes += record;
+  }
+  require_room(state, lengths);
+  return packed;
+}
+
+void send_and_wait(State& state, std::wstring_view line) {
+  send_line(state, line);
+  rec_ok(state);
+}
+
+void send_and_pause(State& state, std::wstring_view line) {
+  send_line(state, line);
+  state.io.clock.sleep(kDefinitionPause);
+}
+
+// UL1 takes a block into FBUF up to its 00 byte; UL2 writes FBUF's records
+// into their flash slots from J on. Numbers are hexadecimal.
+void define_words(State& state, bool batch_flag) {
+  send_and_wait(state, L"HEX ECHO");
+  send_and_pause(state, L": UL1 FBUFFF FBUF FFF ECHO FOR KEY DUP IF OVER C! ");
+  send_and_wait(state, L"1 + ELSE R> PRESET ECHO EXIT THEN NEXT PRESET ECHO ; ECHO");
+  send_and_pause(state, L": UL2 FBUF I! BEGIN I@ DUP C@ DUP 41 SWAP < ");
+  send_and_pause(state, L"IF J@ 80 MOD IF 40 J +! THEN THEN ");
+  send_and_pause(state, flash_limit(state) == kLargeFlashLimit
+                            ? L"DUPDUP 1+ I +! ROT 1+ SWAP J@ DUP 700000 < IF >FLASH ELSE DROP THEN "
+                            : L"DUPDUP 1+ I +! ROT 1+ SWAP J@ DUP 300000 < IF >FLASH ELSE DROP THEN ");
+  if (batch_flag) {
+    send_and_pause(state, L"I@ DUP C@ DUP 1+ I +! SWAP 1+ SWAP DUP 2 < ");
+    send_and_pause(state, L"IF 2DROP ELSE 100002 J@ + >FLASH THEN ");
+  }
+  send_and_pause(state, L"42 < IF 40 ELSE 80 THEN J +! FE8 I@ FBUF - < ");
+  send_and_wait(state, L"FE I@ C@ < OR IF ECHO EXIT THEN AGAIN ; ECHO");
+  send_and_wait(state, L"FXD02 100000 J! ECHO");
+  // Its "%" is taken by the first wait of the stream.
+  send_line(state, L"ECHO");
+}
+
+void show_progress(State& state, std::size_t index, std::size_t count, std::size_t sent, std::size_t total) {
+  state.io.window.set_progress(static_cast<long>(sent), static_cast<long>(total));
+  show_status(state, std::to_wstring(index) + L" / " + std::to_wstring(count) + L"\r\n" +
+                         std::wstring(tr(state, texts::uploading)));
+}
+
+// One block through UL1 into FBUF; every wait takes exactly one "%": UL1's
+// before it reads, UL1's at the 00 byte, and ECHO's own.
+void send_to_buffer(State& state, std::string_view block) {
+  send_and_wait(state, L"UL1");
+  send_block(state, block);
+  rec_ok(state);
+  send_and_wait(state, L"ECHO");
+}
+
+void stream(State& state, const Packed& packed) {
+  const std::vector<std::size_t> starts = block_starts(packed.sizes);
+  const std::size_t total = packed.sizes.size();
+  std::string_view rest = packed.bytes;
+  std::string_view block;
+  for (std::size_t b = 0; b < starts.size(); ++b) {
+    const std::size_t end = b + 1 < starts.size() ? starts[b + 1] : total;
+    std::size_t size = 0;
+    for (std::size_t i = starts[b]; i < end; ++i) size += packed.sizes[i];
+    block = rest.substr(0, size);
+    rest.remove_prefix(size);
+    if (b + 1 == starts.size()) break;  // the last block goes after the loop
+    show_progress(state, end, packed.lines, starts[b], total);
+    // The previous UL2 pass's "%" (or the last definition line's).
+    rec_ok(state);
+    send_to_buffer(state, block);
+    send_line(state, L"UL2");
+    state.io.window.do_events();
+  }
+  rec_ok(state);
+  if (!block.empty()) {
+    show_progress(state, packed.lines, packed.lines, starts.back(), total);
+    send_to_buffer(state, block);
+    send_and_wait(state, L"UL2");
+  }
+  state.io.window.set_progress(0, 0);
+}
+
+}  // namespace
+
+void ul_Click(State& state) {
+  const DataSettings settings(state);
+  if (state.profile.upload_hook && settings.pre_enabled()) pre_rtn(state);
+  show_status(state, tr(state, texts::uploading));
+  bt_hide(state);
+  state.io.window.do_events();
+  const UploadSettings upload = read_settings(state, settings);
+
+  const Packed packed = pack(state, prepare_upload(state, upload), upload.batch_flag);
+
+  define_words(state, upload.batch_flag);
+  stream(state, packed);
+
+  if (!state.command_given()) {
+    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title),
+                                tr(state, texts::upload_done));
+    bt_dis(state);
+    state.io.window.do_events();
+  }
+}
+
+}  // namespace kyr
