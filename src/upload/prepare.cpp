@@ -157,12 +157,14 @@ class PreparedFile {
   PreparedFile(std::string text, const TableLayout& layout, std::size_t file_number)
       : text_(std::move(text)), layout_(layout), file_number_(file_number) {}
 
-  // Builds every line's record line; reports progress for `total` lines.
-  void build(std::size_t file_index, const PrepareProgress& progress, std::size_t total) {
+  // Builds every line's record line, reporting progress as it goes. The
+  // count shown is the file's lines and the one after them.
+  void build(std::size_t file_index, const PrepareProgress& progress) {
     const std::vector<std::string_view> pieces = split_lines(std::string_view(text_), kCrLf);
+    total_ = pieces.size() + 1;
     lines_.reserve(pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      if (progress && (k + 1) % kProgressLines == 0) progress(k + 1, total);
+      if (progress && (k + 1) % kProgressLines == 0) progress(k + 1, total_);
       if (pieces[k].empty()) continue;
       Line line{.text = pieces[k]};
       set_record(line, file_index);
@@ -191,6 +193,8 @@ class PreparedFile {
     retrim(lines_.back(), file_index, false);
     if (lines_.back().text.empty()) lines_.pop_back();
   }
+
+  std::size_t total() const { return total_; }
 
   std::string copy() const {
     std::string out;
@@ -259,6 +263,7 @@ class PreparedFile {
   const TableLayout& layout_;
   std::size_t file_number_;
   std::vector<Line> lines_;
+  std::size_t total_ = 0;
 };
 
 // The older build's header rule: the text up to the first CR LF within the
@@ -399,13 +404,12 @@ Preparation prepare_tables(const std::vector<LookupFile>& files, bool header, co
   for (std::size_t i = 0; i < files.size(); ++i) {
     PreparedFile file(unsorted_copy(files[i].bytes, header, layout.cp), layout, i);
     const bool main = i == 0;
-    // The main file's progress counts its lines and the one after them.
-    std::size_t total = 0;
-    const auto report = [&](std::size_t done, std::size_t) {
+    // Only the main file shows its progress.
+    const PrepareProgress report = [&](std::size_t done, std::size_t total) {
       if (main && progress) progress(done, total);
     };
-    total = std::count(files[i].bytes.begin(), files[i].bytes.end(), '\n') + 1;
-    file.build(i, report, total);
+    file.build(i, report);
+    const std::size_t total = file.total();
     file.sort([&] { report(total, total); });
     file.trim_ends(i);
     preparation.copies.push_back(file.copy());
