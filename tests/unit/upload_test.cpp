@@ -1,0 +1,360 @@
+#include "upload/upload.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "upload/prepare.h"
+#include "upload/records.h"
+
+namespace kyr::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---- records, blocks and slots -------------------------------------------
+
+struct BodyCase {
+  std::string name;
+  std::string record_line;
+  std::size_t min_length;
+  std::string expected;
+};
+
+class RecordBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(RecordBody, KeyThenCountedTrimmedFieldsThenFF) {
+  EXPECT_EQ(record_body(GetParam().record_line, GetParam().min_length), GetParam().expected);
+}
+
+const std::string kKeyA = "A" + std::string(23, ' ');
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, RecordBody,
+    ::testing::Values(BodyCase{"Fields", kKeyA + "\x01 ab \x01" "c\x01", 0, kKeyA + "\x02" "ab\x01" "c\xFF"},
+                      BodyCase{"EmptyFieldIsOneSpace", kKeyA + "\x01  \x01", 0, kKeyA + "\x01 \xFF"},
+                      BodyCase{"NoFields", kKeyA + "\x01", 0, kKeyA + "\xFF"},
+                      // The older build's last record: padded into a 128-byte slot.
+                      BodyCase{"PaddedLastField", kKeyA + "\x01" "ab\x01", 30,
+                               kKeyA + "\x05" "ab   \xFF"}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(UploadRecord, BatchSlotOnlyWithTheFlag) {
+  EXPECT_EQ(upload_record("K\xFF", false, "b1", CodePage::gbk), "\x02K\xFF");
+  EXPECT_EQ(upload_record("K\xFF", true, "", CodePage::gbk), "\x02K\xFF\x01\xFF");
+  EXPECT_EQ(upload_record("K\xFF", true, "b1", CodePage::gbk), "\x02K\xFF\x03" "b1\xFF");
+  EXPECT_EQ(upload_record("K\xFF", true, std::string(120, 'b'), CodePage::gbk),
+            "\x02K\xFF\x65" + std::string(100, 'b') + "\xFF");
+}
+
+TEST(SplitBatch, AtTheFirstPairOf05) {
+  EXPECT_EQ(split_batch("rec\x05\x05" "b\x05\x05" "c").record, "rec");
+  EXPECT_EQ(split_batch("rec\x05\x05" "b\x05\x05" "c").batch, "b\x05\x05" "c");
+  EXPECT_EQ(split_batch("rec\x05" "x").batch, "");
+}
+
+// A 64-byte slot up to L = 65; a longer record moves to the next 128-byte
+// boundary first.
+TEST(PlaceRecords, SlotsOf64And128FromTheLookupArea) {
+  const std::vector<std::uint32_t> expected = {0x100000, 0x100040, 0x100080, 0x100100, 0x100180, 0x100200, 0x100280};
+  EXPECT_EQ(place_records({26, 65, 66, 126, 30, 66, 30}), expected);
+}
+
+TEST(BlockStarts, WholeRecordsUpTo4090Bytes) {
+  EXPECT_EQ(block_starts({4090, 1}), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(block_starts({2045, 2045, 1}), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(block_starts({2045, 2046}), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(block_starts({}), (std::vector<std::size_t>{}));
+}
+
+// ---- the driver against the terminal model ---------------------------------
+
+// The flash image read back: the bytes from `at`, erased bytes FF.
+std::string flash_bytes(const kyrsim::Terminal& terminal, std::uint32_t at, std::size_t count) {
+  std::string out;
+  for (std::uint32_t a = at; a < at + count; ++a) {
+    const auto page = terminal.flash().find(a & ~0xFFFu);
+    out += page == terminal.flash().end() ? '\xFF' : page->second[a & 0xFFF];
+  }
+  return out;
+}
+
+// The records UL2 wrote, walked slot by slot as the terminal reads them: a
+// record lies at the slot, or on the next 128-byte boundary when the slot
+// was skipped (left erased); it runs to its FF.
+struct FlashRecord {
+  std::uint32_t at;
+  std::string body;  // key..FF: L bytes
+};
+std::vector<FlashRecord> flash_records(const kyrsim::Terminal& terminal, std::size_t count) {
+  std::vector<FlashRecord> records;
+  std::uint32_t j = kFirstSlot;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (j % 0x80 != 0 && flash_bytes(terminal, j, 1) == "\xFF") j += 0x40;
+    const std::string slot = flash_bytes(terminal, j, 0x80);
+    records.push_back({j, slot.substr(0, slot.find('\xFF') + 1)});
+    j += records.back().body.size() <= 0x41 ? 0x40 : 0x80;
+  }
+  return records;
+}
+
+class UploadTest : public ProgramFixture {
+ protected:
+  explicit UploadTest(int flash_type = 0) : ProgramFixture(kyrsim::Options{.flash_type = flash_type}) {
+    port.set_port_number(2);
+    port.open();
+    state.form.link_up = true;
+    state.link.flash_id = flash_type;
+  }
+
+  void settings(const std::wstring& file_section, const std::wstring& batch_section = L"") {
+    dir.write("ini/file.ini", L"[File]\r\n" + file_section + L"[Batch]\r\n" + batch_section);
+  }
+
+  std::optional<ExitStatus> upload() { return run([&] { ul_Click(state); }); }
+
+  // Everything of the upload reached the terminal, none of it did.
+  bool nothing_sent() const { return terminal.transcript().empty() && terminal.blocks().empty(); }
+  std::wstring error_box() const { return window.boxes.empty() ? L"" : window.boxes.back().text; }
+};
+
+const Lines kDefinitionsStart = {
+    "HEX ECHO",
+    ": UL1 FBUFFF FBUF FFF ECHO FOR KEY DUP IF OVER C! ",
+    "1 + ELSE R> PRESET ECHO EXIT THEN NEXT PRESET ECHO ; ECHO",
+    ": UL2 FBUF I! BEGIN I@ DUP C@ DUP 41 SWAP < ",
+    "IF J@ 80 MOD IF 40 J +! THEN THEN "};
+const std::string kLimitLine700 = "DUPDUP 1+ I +! ROT 1+ SWAP J@ DUP 700000 < IF >FLASH ELSE DROP THEN ";
+const std::string kLimitLine300 = "DUPDUP 1+ I +! ROT 1+ SWAP J@ DUP 300000 < IF >FLASH ELSE DROP THEN ";
+const Lines kBatchLines = {"I@ DUP C@ DUP 1+ I +! SWAP 1+ SWAP DUP 2 < ", "IF 2DROP ELSE 100002 J@ + >FLASH THEN "};
+const Lines kDefinitionsEnd = {"42 < IF 40 ELSE 80 THEN J +! FE8 I@ FBUF - < ",
+                               "FE I@ C@ < OR IF ECHO EXIT THEN AGAIN ; ECHO", "FXD02 100000 J! ECHO", "ECHO"};
+
+struct DialogueCase {
+  std::string name;
+  int flash_type;
+  bool batch;
+};
+
+class UploadDialogue : public UploadTest, public ::testing::WithParamInterface<DialogueCase> {
+ protected:
+  UploadDialogue() : UploadTest(GetParam().flash_type) {}
+};
+
+// Several blocks of a table: the definitions exactly, then each block
+// through UL1 and UL2; the flash holds every record in order at its slot.
+TEST_P(UploadDialogue, EveryRecordLandsInItsSlot) {
+  std::wstring table = L"CODE,NAME,PRICE\r\n";
+  for (int i = 299; i >= 0; --i) {
+    // Every fifth record is long enough for a 128-byte slot.
+    const std::wstring name = i % 5 == 0 ? std::wstring(50, L'N') : L"n" + std::to_wstring(i);
+    table += L"K" + std::to_wstring(1000 + i) + L", " + name + L" ,\r\n";
+  }
+  dir.write("ini/goods.txt", table);
+  dir.write("ini/units.txt", L"U,N\r\n5,BOX\r\n");
+  settings(L"DATA=goods.txt, units.txt\r\nSTART=1\r\nFIELDS=44\r\n", GetParam().batch ? L"BATCH=0,1\r\n" : L"");
+
+  EXPECT_EQ(upload(), std::nullopt);
+  EXPECT_EQ(error_box(), L"上传完成!");
+
+  Lines definitions = kDefinitionsStart;
+  definitions.push_back(GetParam().flash_type == 8 ? kLimitLine700 : kLimitLine300);
+  if (GetParam().batch) definitions.insert(definitions.end(), kBatchLines.begin(), kBatchLines.end());
+  definitions.insert(definitions.end(), kDefinitionsEnd.begin(), kDefinitionsEnd.end());
+  const Lines& sent = terminal.transcript();
+  ASSERT_GT(sent.size(), definitions.size());
+  EXPECT_EQ(Lines(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(definitions.size())), definitions);
+  const std::size_t blocks = terminal.blocks().size();
+  EXPECT_GT(blocks, 3u);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const auto at = sent.begin() + static_cast<std::ptrdiff_t>(definitions.size() + 3 * b);
+    EXPECT_EQ(Lines(at, at + 3), (Lines{"UL1", "ECHO", "UL2"})) << "block " << b;
+    EXPECT_LE(terminal.blocks()[b].size(), kMaxBlockBytes + 1);
+  }
+
+  const std::vector<FlashRecord> records = flash_records(terminal, 303);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = i % 5 == 0 ? std::string(50, 'N') : "n" + std::to_string(i);
+    const std::string key = "K" + std::to_string(1000 + i);
+    const std::string body = key + std::string(24 - key.size(), ' ') + static_cast<char>(name.size()) + name +
+                             "\x01 \xFF";
+    EXPECT_EQ(records[static_cast<std::size_t>(i)].body, body) << "record " << i;
+    if (body.size() > 0x41) {
+      EXPECT_EQ(records[static_cast<std::size_t>(i)].at % 0x80, 0u);
+    }
+  }
+  EXPECT_EQ(records[300].body.substr(0, 24), "x" + std::string(23, ' '));
+  EXPECT_EQ(records[302].body, "x15" + std::string(21, ' ') + "\x03" "BOX\xFF");
+  // No batch parts in the data: nothing in the batch region.
+  EXPECT_EQ(flash_bytes(terminal, records[0].at + 0x100002, 4), "\xFF\xFF\xFF\xFF");
+}
+
+INSTANTIATE_TEST_SUITE_P(FlashAndBatch, UploadDialogue,
+                         ::testing::Values(DialogueCase{"Large", 8, false}, DialogueCase{"LargeBatch", 8, true},
+                                           DialogueCase{"Small", 0, false}, DialogueCase{"SmallBatch", 0, true}),
+                         [](const auto& p) { return p.param.name; });
+
+// A batch part in the data goes to the batch region, J + 100002 (with the
+// field end the record line gave it).
+TEST_F(UploadTest, BatchPartLandsInTheBatchRegion) {
+  dir.write("ini/goods.txt", L"A,1\x05\x05" L"b7\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n", L"BATCH=0,1\r\n");
+  EXPECT_EQ(upload(), std::nullopt);
+  EXPECT_EQ(flash_bytes(terminal, kFirstSlot + 0x100002, 4), "b7\x01\xFF");
+}
+
+TEST_F(UploadTest, CommandWordEndsWithOkAndNoBox) {
+  dir.write("ini/goods.txt", L"A,1\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::ul, L"UPLOAD", ul_Click}, Start::command_word); }),
+            ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  EXPECT_TRUE(window.boxes.empty());
+  EXPECT_TRUE(dir.exists("ini/ul_goods.txt"));
+}
+
+// 126 bytes after L still go; one more and nothing of the upload is sent.
+TEST_F(UploadTest, RecordOf126BytesGoes) {
+  const std::wstring fits(126 - 24 - 2, L'f');  // key, one counted field, FF
+  dir.write("ini/goods.txt", L"A," + fits + L"\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  EXPECT_EQ(upload(), std::nullopt);
+  EXPECT_EQ(flash_records(terminal, 1)[0].body.size(), 126u);
+}
+
+TEST_F(UploadTest, RecordOf127BytesIsRefusedBeforeAnythingIsSent) {
+  const std::wstring fits(126 - 24 - 2, L'f');
+  dir.write("ini/goods.txt", L"A,1\r\nB," + fits + L"g\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(upload(), ExitStatus::error);
+  const std::string record = "B" + std::string(23, ' ') + "\x01" + encode(fits, CodePage::gbk) + "g\x01";
+  EXPECT_EQ(msg(), "Error: " + record + "\r\n\r\n" + encode(L"资料总长度超过128 Byte!", CodePage::gbk) + "\r\n");
+  EXPECT_TRUE(nothing_sent());
+}
+
+TEST_F(UploadTest, LongRecordInteractivelyIsABox) {
+  dir.write("ini/goods.txt", L"B," + std::wstring(101, L'f') + L"\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  EXPECT_EQ(upload(), ExitStatus::no_outcome);
+  EXPECT_EQ(window.boxes.back().title, L"错误讯息");
+  EXPECT_TRUE(error_box().ends_with(L"\r\n\r\n资料总长度超过128 Byte!"));
+  EXPECT_TRUE(nothing_sent());
+}
+
+// The small data area holds 32768 short records from 100000 to 300000.
+TEST_F(UploadTest, TableBeyondTheFlashIsRefusedWithWhatFits) {
+  std::wstring table;
+  for (int i = 0; i < 32767; ++i) table += L"K" + std::to_wstring(i) + L",1\r\n";
+  dir.write("ini/goods.txt", table);
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(upload(), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(L"Error: 资料超出终端容量! 可存 32768 笔, 共 32769 笔\r\n", CodePage::gbk));
+  EXPECT_TRUE(nothing_sent());
+}
+
+struct RefusalCase {
+  std::string name;
+  std::wstring file_section;
+  std::string expected_msg;
+};
+
+class UploadRefusal : public UploadTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Files that cannot make a table end the run before the terminal hears of
+// it, naming the file.
+TEST_P(UploadRefusal, NamesTheFileAndSendsNothing) {
+  dir.write("ini/goods.txt", L"A,1\r\n");
+  dir.write("ini/units.txt", L"5,BOX\r\n6\r\n");
+  settings(GetParam().file_section);
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(upload(), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(decode(GetParam().expected_msg, CodePage::gbk), CodePage::gbk));
+  EXPECT_TRUE(nothing_sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadRefusal,
+    ::testing::Values(
+        RefusalCase{"EmptyData", L"FIELDS=44\r\n", encode(L"Error: ini/file.ini: [File] DATA 未指定资料档\r\n", CodePage::gbk)},
+        RefusalCase{"MissingFile", L"DATA=nothere.txt\r\n", "Error: ini/nothere.txt: No such file or directory\r\n"},
+        RefusalCase{"NameLeavesTheFolder", L"DATA=../x.txt\r\n",
+                    encode(L"Error: ini/file.ini: [File] DATA 档名无效: ../x.txt\r\n", CodePage::gbk)},
+        RefusalCase{"SecondaryWithoutSecondField", L"DATA=goods.txt,units.txt\r\nFIELDS=44\r\n",
+                    encode(L"Error: ini/units.txt: 资料缺少第二栏位: 6\r\n", CodePage::gbk)}),
+    [](const auto& p) { return p.param.name; });
+
+// pre.exe runs first when EXT begins with "1", and the window stays alive
+// while it runs.
+class ScriptedProcesses : public Processes {
+ public:
+  Handle start(const std::filesystem::path& program, const std::filesystem::path& dir) override {
+    started.emplace_back(program, dir);
+    return exists ? 7 : -1;
+  }
+  bool running(Handle) override { return polls_left-- > 0; }
+  void open_folder(const std::filesystem::path&) override {}
+
+  bool exists = true;
+  int polls_left = 3;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> started;
+};
+
+struct HookCase {
+  std::wstring ext;
+  bool runs;
+};
+
+class UploadHook : public UploadTest, public ::testing::WithParamInterface<HookCase> {
+ protected:
+  UploadHook() {
+    with_hooks.program_dir = dir.path();
+    with_hooks.form.link_up = true;
+  }
+  State& state_for_run() override { return with_hooks; }
+
+  ScriptedProcesses hooks;
+  State with_hooks{Devices{window, port, clock, system, hooks}};
+};
+
+TEST_P(UploadHook, RunsWhenExtBeginsWithOne) {
+  dir.write("ini/goods.txt", L"A,1\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\nEXT=" + GetParam().ext + L"\r\n");
+  int events = 0;
+  window.on_do_events = [&] { ++events; };
+  EXPECT_EQ(run([&] { ul_Click(with_hooks); }), std::nullopt);
+  ASSERT_EQ(hooks.started.size(), GetParam().runs ? 1u : 0u);
+  if (GetParam().runs) {
+    EXPECT_EQ(hooks.started[0].first, dir.path() / "pre.exe");
+    EXPECT_EQ(hooks.started[0].second, dir.path());
+    EXPECT_GE(events, 9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, UploadHook,
+                         ::testing::Values(HookCase{L"1", true}, HookCase{L"1x", true}, HookCase{L" 1", true},
+                                           HookCase{L"0", false}, HookCase{L"", false}));
+
+TEST_F(UploadTest, OlderBuildPadsTheLastRecordAndKeepsTheSmallLimit) {
+  state.profile = kOlderBuild;
+  state.link.flash_id = 8;
+  dir.write("ini/goods.txt", L"HEAD\r\nb,2\r\nA,1\r\n");
+  settings(L"DATA=goods.txt\r\nSTART=2\r\nFIELDS=44\r\nEXT=1\r\n");
+  EXPECT_EQ(upload(), std::nullopt);
+  EXPECT_EQ(terminal.transcript()[5], kLimitLine300);
+  EXPECT_FALSE(dir.exists("ini/ul_goods.txt"));
+  const std::vector<FlashRecord> records = flash_records(terminal, 3);
+  EXPECT_EQ(records[0].body.substr(0, 1), "A");
+  EXPECT_EQ(records[1].body.substr(0, 1), "b");
+  // The end-of-table record comes last, padded to 65 bytes and more.
+  EXPECT_EQ(records[2].body.substr(0, 1), "x");
+  EXPECT_EQ(records[2].at % 0x80, 0u);
+  EXPECT_EQ(records[2].body.size(), 24u + 42 * 2 + 1);
+}
+
+}  // namespace
+}  // namespace kyr::testing
