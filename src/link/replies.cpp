@@ -102,10 +102,14 @@ void send_line(State& state, std::wstring_view text) {
   if (!write_line(state, text)) link_lost(state);
 }
 
-void send_block(State& state, std::string_view bytes) {
+bool write_block(State& state, std::string_view bytes) {
   std::string block(bytes);
   block.push_back('\0');
-  if (!write_bytes_out(state, block)) link_lost(state);
+  return write_bytes_out(state, block);
+}
+
+void send_block(State& state, std::string_view bytes) {
+  if (!write_block(state, bytes)) link_lost(state);
 }
 
 void rec_ok(State& state) {

@@ -27,6 +27,8 @@ void send_line(State& state, std::wstring_view text);
 // Writes a data block followed by one 00 byte. A port that fails or is not
 // open is a lost link.
 void send_block(State& state, std::string_view bytes);
+// As send_block; false when the port failed or is not open.
+bool write_block(State& state, std::string_view bytes);
 // Writes text + CR; false when the port failed or is not open. For the
 // search, where that only means "no terminal here", and for lines whose
 // failure the next acknowledgement finds out.

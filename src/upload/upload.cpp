@@ -245,9 +245,18 @@ void show_progress(State& state, std::size_t index, std::size_t count, std::size
 }
 
 // One block through UL1 into FBUF; every wait takes exactly one "%": UL1's
-// before it reads, UL1's at the 00 byte, and ECHO's own.
+// before it reads, UL1's at the 00 byte, and ECHO's own. Once UL1 runs, the
+// terminal reads the line as data until the 00 byte: a program that ends
+// while UL1 waits (the window closed) still sends the block, so that the
+// terminal is back at its prompt and no later line lands in its buffer.
 void send_to_buffer(State& state, std::string_view block) {
-  send_and_wait(state, L"UL1");
+  send_line(state, L"UL1");
+  try {
+    rec_ok(state);
+  } catch (const ProgramEnd&) {
+    write_block(state, block);
+    throw;
+  }
   send_block(state, block);
   rec_ok(state);
   send_and_wait(state, L"ECHO");

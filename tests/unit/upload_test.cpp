@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "link/replies.h"
 #include "support/fakes.h"
 #include "upload/prepare.h"
 #include "upload/records.h"
@@ -195,6 +197,33 @@ INSTANTIATE_TEST_SUITE_P(FlashAndBatch, UploadDialogue,
                          ::testing::Values(DialogueCase{"Large", 8, false}, DialogueCase{"LargeBatch", 8, true},
                                            DialogueCase{"Small", 0, false}, DialogueCase{"SmallBatch", 0, true}),
                          [](const auto& p) { return p.param.name; });
+
+// The window closes while UL1 waits for the second block: the block still
+// goes, so the terminal is back at its prompt; the first block stays
+// written, the second is not.
+TEST_F(UploadTest, ClosingWhileUl1WaitsLeavesTheTerminalAtItsPrompt) {
+  std::wstring table;
+  for (int i = 0; i < 300; ++i) table += L"K" + std::to_wstring(1000 + i) + L",name " + std::to_wstring(i) + L"\r\n";
+  dir.write("ini/goods.txt", table);
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  bool closed = false;
+  window.on_do_events = [&] {
+    const Lines& sent = terminal.transcript();
+    const bool ul1_waits = terminal.blocks().size() == 2 && terminal.blocks().back().empty();
+    if (closed || std::count(sent.begin(), sent.end(), "UL1") != 2 || !ul1_waits) return;
+    closed = true;
+    throw ProgramEnd{ExitStatus::close};
+  };
+  EXPECT_EQ(upload(), ExitStatus::close);
+  ASSERT_TRUE(closed);
+  ASSERT_EQ(terminal.blocks().size(), 2u);
+  EXPECT_FALSE(terminal.blocks().back().empty());
+  EXPECT_EQ(flash_bytes(terminal, kFirstSlot, 5), "K1000");
+  window.on_do_events = nullptr;
+  send_line(state, L"ECHO");
+  EXPECT_NO_THROW(rec_ok(state));
+  EXPECT_FALSE(terminal.hung());
+}
 
 // A batch part in the data goes to the batch region, J + 100002 (with the
 // field end the record line gave it).
