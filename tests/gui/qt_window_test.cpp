@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -129,6 +130,23 @@ TEST_F(QtWindowTest, LabelKeepsTheTextAndShowsLineBreaks) {
   EXPECT_FALSE(label()->isVisible());
   window_.set_label_visible(true);
   EXPECT_TRUE(label()->isVisible());
+}
+
+// The bar shows long work beside the status text; totals beyond what a
+// QProgressBar counts (int) keep their proportion.
+TEST_F(QtWindowTest, ProgressBarShowsTheShareDoneAndHidesAtZeroTotal) {
+  window_.show();
+  auto* bar = form()->findChild<QProgressBar*>("progress");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisible());
+  window_.set_progress(50, 200);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value() * 4, bar->maximum());
+  window_.set_progress(3'000'000'000L, 6'000'000'000L);
+  EXPECT_NEAR(static_cast<double>(bar->value()) / bar->maximum(), 0.5, 0.001);
+  EXPECT_GT(bar->geometry().top(), label()->geometry().top()) << "the bar lies along the status text's bottom";
+  window_.set_progress(0, 0);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(QtWindowTest, ClickReachesShownButtonsOnly) {

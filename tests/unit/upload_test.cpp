@@ -189,6 +189,11 @@ TEST_P(UploadDialogue, EveryRecordLandsInItsSlot) {
   }
   EXPECT_EQ(records[300].body.substr(0, 24), "x" + std::string(23, ' '));
   EXPECT_EQ(records[302].body, "x15" + std::string(21, ' ') + "\x03" "BOX\xFF");
+  // The bar follows the records sent, then goes.
+  ASSERT_FALSE(window.progress.empty());
+  EXPECT_TRUE(std::any_of(window.progress.begin(), window.progress.end(),
+                          [](const auto& shown) { return shown.second == 303 && shown.first > 0; }));
+  EXPECT_EQ(window.progress.back(), (std::pair<long, long>{0, 0}));
   // No batch parts in the data: nothing in the batch region.
   EXPECT_EQ(flash_bytes(terminal, records[0].at + 0x100002, 4), "\xFF\xFF\xFF\xFF");
 }
