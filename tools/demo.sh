@@ -35,4 +35,10 @@ fi
 kill -TERM "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
 echo "--- what reached the terminal (kyrsim's state) ---"
-grep -v '^flash\.' "$work/terminal.dump" || true
+# Data blocks and flash pages in short: their sizes, not their bytes.
+awk '/^flash\./ { next }
+     /^block=/ { printf "block=(%d bytes)\n", (length($0) - 6) / 2; next }
+     /^page\./ { pages++; bytes += (length($0) - index($0, "=")) / 2; next }
+     { print }
+     END { if (pages) printf "flash: %d pages written (%d bytes, each page up to its last written byte)\n", pages, bytes }' \
+  "$work/terminal.dump"
