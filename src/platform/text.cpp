@@ -23,6 +23,17 @@
 #include <cstdint>
 
 namespace kyr {
+
+bool is_ascii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_ascii(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
+}
+
 namespace {
 
 static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is assumed to be UCS-4");
@@ -71,16 +82,6 @@ class Converters {
 iconv_t converter(CodePage cp, bool to_wide) {
   thread_local Converters converters;
   return converters.get(cp, to_wide);
-}
-
-bool is_ascii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool is_ascii(std::wstring_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
 }
 
 // An undecodable byte travels as a lone low surrogate (see text.h).

@@ -36,6 +36,11 @@ constexpr CodePage code_page_for(bool lang_tw) { return lang_tw ? CodePage::big5
 std::wstring decode(std::string_view bytes, CodePage cp);
 std::string encode(std::wstring_view text, CodePage cp);
 
+// Whether every byte or character is ASCII: then text and bytes are the same
+// in both code pages, one to one.
+bool is_ascii(std::string_view bytes);
+bool is_ascii(std::wstring_view text);
+
 // Byte length of a text once encoded (what the terminal counts).
 std::size_t encoded_length(std::wstring_view text, CodePage cp);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <utility>
 
 #include "platform/numbers.h"
@@ -122,23 +123,95 @@ std::vector<Text> split_lines(Text text, Text line_end) {
 }
 
 // Sorts with the progress called between the steps, so that the window
-// stays alive however long the file: runs sorted, then merged pairwise.
+// stays alive however long the file: runs sorted, then merged pairwise. A
+// second thread takes every other run and every other merge; the progress
+// is called from this thread only.
 template <typename T, typename Less>
 void sort_in_steps(std::vector<T>& items, Less less, const std::function<void()>& step) {
   const std::size_t n = items.size();
-  for (std::size_t i = 0; i < n; i += kSortRun) {
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(i),
-              items.begin() + static_cast<std::ptrdiff_t>(std::min(i + kSortRun, n)), less);
-    step();
-  }
-  for (std::size_t width = kSortRun; width < n; width *= 2) {
-    for (std::size_t i = 0; i + width < n; i += 2 * width) {
-      std::inplace_merge(items.begin() + static_cast<std::ptrdiff_t>(i),
-                         items.begin() + static_cast<std::ptrdiff_t>(i + width),
-                         items.begin() + static_cast<std::ptrdiff_t>(std::min(i + 2 * width, n)), less);
+  const auto at = [&items, n](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(std::min(i, n)); };
+  // Calls work(k) for the k of [0, count): the odd ones on a second thread.
+  const auto share = [&step](std::size_t count, const auto& work) {
+    if (count < 2) {
+      if (count == 1) work(0);
+      step();
+      return;
+    }
+    std::jthread helper([&] {
+      for (std::size_t k = 1; k < count; k += 2) work(k);
+    });
+    for (std::size_t k = 0; k < count; k += 2) {
+      work(k);
       step();
     }
+  };
+  share((n + kSortRun - 1) / kSortRun, [&](std::size_t k) { std::sort(at(k * kSortRun), at((k + 1) * kSortRun), less); });
+  for (std::size_t width = kSortRun; width < n; width *= 2) {
+    const std::size_t pairs = (n + 2 * width - 1) / (2 * width);
+    share(pairs, [&](std::size_t k) {
+      const std::size_t first = k * 2 * width;
+      if (first + width < n) std::inplace_merge(at(first), at(first + width), at(first + 2 * width), less);
+    });
   }
+}
+
+// The source trimmed and without its header line.
+std::string_view without_header(std::string_view source, bool header, CodePage cp) {
+  std::string_view text = trim_bytes(source);
+  if (header && !text.empty()) {
+    // Twice the window in bytes holds the window's characters.
+    const std::wstring head = decode(text.substr(0, 2 * kHeaderWindow + 2), cp);
+    const std::size_t end = std::wstring_view(head).substr(0, kHeaderWindow).find(kWideCrLf);
+    const std::size_t dropped = end == std::wstring::npos ? 1 : end + kWideCrLf.size();
+    text.remove_prefix(encoded_length(std::wstring_view(head).substr(0, dropped), cp));
+  }
+  return text;
+}
+
+// CR LF and 01 are line ends; lone CR and LF go. Neither byte can be the
+// trail byte of a double-byte character.
+bool line_ends_normal(std::string_view text) {
+  if (text.find('\x01') != std::string_view::npos) return false;
+  std::size_t line_feeds = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+    if (lf == 0 || text[lf - 1] != '\r') return false;
+    ++line_feeds;
+  }
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) == line_feeds;
+}
+
+std::string normalise_line_ends(std::string_view text) {
+  // Each 01 grows by one byte.
+  std::string out(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\x01')), '\0');
+  std::size_t size = 0;
+  const auto put = [&](std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(size));
+    size += bytes.size();
+  };
+  // Line by line; a line without a CR or 01 inside (nearly all) is copied
+  // whole.
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    const bool crlf = lf != std::string_view::npos && line.ends_with('\r');
+    if (crlf) line.remove_suffix(1);
+    // (Two single-byte searches: find_first_of looks up every byte in turn.)
+    if (line.find('\r') == std::string_view::npos && line.find('\x01') == std::string_view::npos) {
+      put(line);
+    } else {
+      for (const char byte : line) {
+        if (byte == '\x01') {
+          put(kCrLf);
+        } else if (byte != '\r') {
+          out[size++] = byte;
+        }
+      }
+    }
+    if (crlf) put(kCrLf);
+  }
+  out.resize(size);
+  return out;
 }
 
 // One line of a prepared file and the record line it builds, both as bytes
@@ -151,18 +224,51 @@ struct Line {
   bool builds_record = false;
 };
 
+std::uint64_t big_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    value = (value << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
+  return value;
+}
+
+// The search field of an ASCII line: upper case, digits and letters only.
+void append_search_bytes(std::string& out, std::string_view field) {
+  for (char c : field) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) out += c;
+  }
+}
+
+// The key as a record carries it, for ASCII text: trimmed, padded and cut
+// to 24 bytes (one byte a character).
+void append_ascii_key(std::string& out, std::string_view prefix, std::string_view key) {
+  const std::size_t start = out.size();
+  out += prefix;
+  out += trim_bytes(key);
+  out.resize(start + kKeyChars, ' ');
+}
+
 // The lines of one file, their record lines and their order.
 class PreparedFile {
  public:
-  PreparedFile(std::string text, const TableLayout& layout, std::size_t file_number)
-      : text_(std::move(text)), layout_(layout), file_number_(file_number) {}
+  // The text is the source itself when its line ends are already CR LF
+  // (nearly always), else a normalised copy held here.
+  PreparedFile(std::string_view source, const TableLayout& layout, std::size_t file_number)
+      : text_(source), layout_(layout), file_number_(file_number) {
+    if (!line_ends_normal(text_)) {
+      normalised_ = normalise_line_ends(text_);
+      text_ = normalised_;
+    }
+  }
 
   // Builds every line's record line, reporting progress as it goes. The
   // count shown is the file's lines and the one after them.
   void build(std::size_t file_index, const PrepareProgress& progress) {
-    const std::vector<std::string_view> pieces = split_lines(std::string_view(text_), kCrLf);
+    const std::vector<std::string_view> pieces = split_lines(text_, kCrLf);
     total_ = pieces.size() + 1;
     lines_.reserve(pieces.size());
+    // A record line holds the line's bytes, a padded key and a 01 a field.
+    records_.reserve(text_.size() + pieces.size() * (kKeyChars + 8));
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       if (progress && (k + 1) % kProgressLines == 0) progress(k + 1, total_);
       if (pieces[k].empty()) continue;
@@ -172,14 +278,34 @@ class PreparedFile {
     }
   }
 
-  // By record key in code-page byte order, then by the whole line.
+  // By record key in code-page byte order, then by the whole line. The
+  // sort moves small items that hold the key's first 16 bytes as two
+  // big-endian numbers, where most comparisons end.
   void sort(const std::function<void()>& step) {
-    const auto less = [this](const Line& a, const Line& b) {
-      const int by_key = key(a).compare(key(b));
-      if (by_key != 0) return by_key < 0;
-      return a.text < b.text;
+    struct Item {
+      std::uint64_t head[2];
+      std::uint32_t line;
     };
-    sort_in_steps(lines_, less, step);
+    std::vector<Item> items(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const std::string_view head = key(lines_[i]).substr(0, 16);
+      items[i] = {{big_endian(head.substr(0, 8)), big_endian(head.substr(std::min<std::size_t>(8, head.size())))},
+                  static_cast<std::uint32_t>(i)};
+    }
+    const auto less = [this](const Item& a, const Item& b) {
+      if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+      if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+      const Line& line_a = lines_[a.line];
+      const Line& line_b = lines_[b.line];
+      const int by_key = key(line_a).compare(key(line_b));
+      if (by_key != 0) return by_key < 0;
+      return line_a.text < line_b.text;
+    };
+    sort_in_steps(items, less, step);
+    std::vector<Line> sorted;
+    sorted.reserve(lines_.size());
+    for (const Item& item : items) sorted.push_back(lines_[item.line]);
+    lines_.swap(sorted);
   }
 
   // The clean-up of the sorted text: trimmed as a whole, so that the first
@@ -196,6 +322,9 @@ class PreparedFile {
 
   std::size_t total() const { return total_; }
 
+  // The record lines are appended; only the lines are needed from here.
+  void drop_records() { std::string().swap(records_); }
+
   std::string copy() const {
     std::string out;
     std::size_t size = kCrLf.size();
@@ -210,6 +339,9 @@ class PreparedFile {
   }
 
   void append_records(std::string& buffer) const {
+    std::size_t size = buffer.size();
+    for (const Line& line : lines_) size += line.builds_record ? line.record_size + kCrLf.size() : 0;
+    buffer.reserve(size);
     for (const Line& line : lines_) {
       if (!line.builds_record) continue;
       buffer.append(records_, line.record_start, line.record_size);
@@ -223,6 +355,69 @@ class PreparedFile {
   }
 
   void set_record(Line& line, std::size_t file_index) {
+    line.record_start = records_.size();
+    if (!ascii_record(line, file_index)) wide_record(line, file_index);
+    line.record_size = static_cast<std::uint32_t>(records_.size() - line.record_start);
+  }
+
+  // Most lookup files are plain ASCII with a one-byte separator: their
+  // record is cut from the bytes directly, the same record main_record()
+  // and secondary_record() build from the text. False for any other line.
+  bool ascii_record(Line& line, std::size_t file_index) {
+    if (!layout_.widths.empty() || !ascii_separator() || !is_ascii(line.text)) return false;
+    const std::string_view separator = ascii_separator_;
+    const bool main = file_number_ == 0;
+    std::string_view text = main ? line.text : trim_bytes(line.text);
+    if (!main && text.empty()) {
+      line.builds_record = false;
+      line.key_size = 0;
+      return true;
+    }
+    std::size_t f = 0;
+    if (main && separator.size() == 1 && layout_.search_field == 0) {
+      // The fields as they stand, each separator turned into a field end.
+      const std::size_t end = text.find(separator[0]);
+      append_ascii_key(records_, {}, text.substr(0, end));
+      records_ += '\x01';
+      ++f;
+      if (end != std::string_view::npos) {
+        const std::size_t fields = records_.size();
+        records_ += text.substr(end + 1);
+        records_ += '\x01';
+        std::replace(records_.begin() + static_cast<std::ptrdiff_t>(fields), records_.end(), separator[0], '\x01');
+      }
+    } else {
+      while (true) {
+        const std::size_t end = separator.empty() ? std::string_view::npos : text.find(separator);
+        const std::string_view piece = text.substr(0, end);
+        if (f == 0) {
+          append_ascii_key(records_, main ? std::string_view() : secondary_prefix_, piece);
+          records_ += '\x01';
+        } else if (main || f == 1) {
+          if (main && f == layout_.search_field) {
+            append_search_bytes(records_, piece);
+          } else {
+            records_ += piece;
+          }
+          records_ += '\x01';
+        }
+        ++f;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + separator.size());
+      }
+    }
+    line.key_size = kKeyChars;
+    if (main) {
+      const char first = records_[line.record_start];
+      line.builds_record = trim_bytes(line.text).size() > 0 && first != ' ' && static_cast<unsigned char>(first) > 31;
+    } else {
+      if (f < 2) throw TableError(TableError::Kind::no_second_field, file_index, decode(trim_bytes(line.text), layout_.cp));
+      line.builds_record = true;
+    }
+    return true;
+  }
+
+  void wide_record(Line& line, std::size_t file_index) {
     const std::wstring text = decode(line.text, layout_.cp);
     std::wstring record;
     if (file_number_ == 0) {
@@ -238,10 +433,18 @@ class PreparedFile {
       line.builds_record = !record.empty();
     }
     const std::size_t key_chars = std::min(record.size(), kKeyChars);
-    line.record_start = records_.size();
     line.key_size = static_cast<std::uint32_t>(encoded_length(std::wstring_view(record).substr(0, key_chars), layout_.cp));
     records_ += encode(record, layout_.cp);
-    line.record_size = static_cast<std::uint32_t>(records_.size() - line.record_start);
+  }
+
+  bool ascii_separator() {
+    if (!ascii_checked_) {
+      ascii_checked_ = true;
+      ascii_separator_ok_ = is_ascii(layout_.separator);
+      ascii_separator_.assign(layout_.separator.begin(), layout_.separator.end());
+      if (file_number_ > 0) secondary_prefix_ = "x" + std::to_string(file_number_);
+    }
+    return ascii_separator_ok_;
   }
 
   void retrim(Line& line, std::size_t file_index, bool front) {
@@ -258,12 +461,17 @@ class PreparedFile {
     if (!text.empty()) set_record(line, file_index);
   }
 
-  std::string text_;
+  std::string_view text_;
+  std::string normalised_;
   std::string records_;
   const TableLayout& layout_;
   std::size_t file_number_;
   std::vector<Line> lines_;
   std::size_t total_ = 0;
+  bool ascii_checked_ = false;
+  bool ascii_separator_ok_ = false;
+  std::string ascii_separator_;
+  std::string secondary_prefix_;
 };
 
 // The older build's header rule: the text up to the first CR LF within the
@@ -371,30 +579,7 @@ std::wstring end_of_table(std::size_t fields) {
 }
 
 std::string unsorted_copy(std::string_view source, bool header, CodePage cp) {
-  std::string_view text = trim_bytes(source);
-  if (header && !text.empty()) {
-    // Twice the window in bytes holds the window's characters.
-    const std::wstring head = decode(text.substr(0, 2 * kHeaderWindow + 2), cp);
-    const std::size_t end = std::wstring_view(head).substr(0, kHeaderWindow).find(kWideCrLf);
-    const std::size_t dropped = end == std::wstring::npos ? 1 : end + kWideCrLf.size();
-    text.remove_prefix(encoded_length(std::wstring_view(head).substr(0, dropped), cp));
-  }
-  // CR LF and 01 are line ends; lone CR and LF go. Neither byte can be the
-  // trail byte of a double-byte character.
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char byte = text[i];
-    if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += kCrLf;
-      ++i;
-    } else if (byte == '\x01') {
-      out += kCrLf;
-    } else if (byte != '\r' && byte != '\n') {
-      out += byte;
-    }
-  }
-  return out;
+  return normalise_line_ends(without_header(source, header, cp));
 }
 
 Preparation prepare_tables(const std::vector<LookupFile>& files, bool header, const TableLayout& layout,
@@ -402,7 +587,7 @@ Preparation prepare_tables(const std::vector<LookupFile>& files, bool header, co
   Preparation preparation;
   std::string secondary_records;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    PreparedFile file(unsorted_copy(files[i].bytes, header, layout.cp), layout, i);
+    PreparedFile file(without_header(files[i].bytes, header, layout.cp), layout, i);
     const bool main = i == 0;
     // Only the main file shows its progress.
     const PrepareProgress report = [&](std::size_t done, std::size_t total) {
@@ -412,7 +597,8 @@ Preparation prepare_tables(const std::vector<LookupFile>& files, bool header, co
     const std::size_t total = file.total();
     file.sort([&] { report(total, total); });
     file.trim_ends(i);
-    preparation.copies.push_back(file.copy());
+    // The records first, then the copy: the record store goes before the
+    // copy is made, so that the two are never held at once.
     if (main) {
       file.append_records(preparation.buffer);
       const std::string end = encode(end_of_table(kEndOfTableFields), layout.cp);
@@ -424,6 +610,8 @@ Preparation prepare_tables(const std::vector<LookupFile>& files, bool header, co
     } else {
       file.append_records(secondary_records);
     }
+    file.drop_records();
+    preparation.copies.push_back(file.copy());
   }
   preparation.buffer += secondary_records;
   return preparation;

@@ -152,6 +152,12 @@ TEST(PrepareTables, MainRecordsEndOfTableThenSecondaryFiles) {
   EXPECT_EQ(lines_of(prepared.buffer), expected);
 }
 
+// Most files are read as they are; one with other line ends is made over.
+TEST(PrepareTables, LineEndsAreMadeOverBeforeTheSort) {
+  const Preparation prepared = prepare_tables({{L"main.txt", "B,1\x01" "A,2\r\nC\r,3\n"}}, false, comma(), {});
+  EXPECT_EQ(prepared.copies[0], "A,2\r\nB,1\r\nC,3\r\n\r\n");
+}
+
 TEST(PrepareTables, SecondaryLineWithoutSecondFieldNamesItsFile) {
   const std::vector<LookupFile> files = {{L"main.txt", "A,1\r\n"}, {L"units.txt", "5,PC\r\n6\r\n"}};
   try {
@@ -185,6 +191,46 @@ TEST(PrepareTables, LargeFileIsSortedThroughTheMerges) {
   ASSERT_EQ(lines.size(), 150002u);
   EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end() - 2,
                              [](const std::wstring& a, const std::wstring& b) { return a.substr(0, 24) < b.substr(0, 24); }));
+}
+
+// Plain ASCII lines are cut from their bytes, others from their text: both
+// ways give the same records, whatever blanks, control characters and
+// separators a line holds.
+TEST(PrepareTables, BytesAndTextBuildTheSameRecords) {
+  const std::vector<TableLayout> layouts = {comma(), {.separator = L",;", .search_field = 2}, {}};
+  const std::string alphabet = "Ab1 ,;,;\t-z\x7f";
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const TableLayout& layout : layouts) {
+    std::string main_source, second_source;
+    for (int i = 0; i < 400; ++i) {
+      std::string line;
+      for (std::uint32_t n = next() % 30; n > 0; --n) line += alphabet[(next() >> 8) % alphabet.size()];
+      if (i % 50 == 0) line = encode(L"苹" + decode(line, CodePage::gbk), CodePage::gbk);
+      if (i % 50 == 1) line += encode(L"果", CodePage::gbk);
+      main_source += line + "\r\n";
+      if (!layout.separator.empty()) second_source += line + encode(layout.separator, CodePage::gbk) + "v\r\n";
+    }
+    SCOPED_TRACE(to_utf8(layout.separator));
+    std::vector<LookupFile> files = {{L"main.txt", main_source}};
+    if (!second_source.empty()) files.push_back({L"second.txt", second_source});
+    const Preparation prepared = prepare_tables(files, false, layout, {});
+
+    std::vector<std::wstring> expected;
+    for (const std::wstring& line : lines_of(prepared.copies[0])) {
+      const std::wstring record = main_record(line, layout);
+      if (!record.empty()) expected.push_back(record);
+    }
+    expected.push_back(end_of_table(16));
+    expected.push_back(end_of_table(16));
+    if (files.size() > 1) {
+      for (const std::wstring& line : lines_of(prepared.copies[1])) {
+        const std::wstring record = secondary_record(line, 1, layout);
+        if (!record.empty()) expected.push_back(record);
+      }
+    }
+    EXPECT_EQ(lines_of(prepared.buffer), expected);
+  }
 }
 
 TEST(OlderUploadBuffer, OneListInCaseInsensitiveOrder) {
