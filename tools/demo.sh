@@ -14,7 +14,7 @@ home="$PWD/examples/demo"
 work="$(mktemp -d)"
 trap 'kill "$sim_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
-build/sim/kyrsim --speed 19200 --id -1 --flash-type 8 \
+build/sim/kyrsim --speed 19200 --id -1 --flash-type 8 --records "$home/records.txt" \
   --link "$work/ttyKYR" --ready "$work/ready" --dump "$work/terminal.dump" >/dev/null &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
@@ -30,6 +30,15 @@ else
   KYR_HEADLESS=1 build/app/termlink_s "$word" </dev/null || status=$?
   echo "exit status: $status"
   echo "msg.txt: $(iconv -f GBK -t UTF-8 "$home/msg.txt" 2>/dev/null || echo '(none)')"
+  if [[ "$word" == DOWNLOAD* ]]; then
+    # What the download wrote (the newest backups, the files themselves).
+    for file in "$home"/data/*.txt "$home"/data/download/*.txt; do
+      [ -e "$file" ] || continue
+      echo "--- ${file#"$home"/} ---"
+      iconv -f GBK -t UTF-8 "$file" | head -n 12
+    done
+    echo "--- data/bak: $(find "$home/data/bak" -name '*.txt' | wc -l) backups ---"
+  fi
 fi
 
 kill -TERM "$sim_pid" 2>/dev/null || true

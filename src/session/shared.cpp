@@ -1,8 +1,10 @@
 #include "session/shared.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/text.h"
+#include "session/display.h"
 #include "session/texts.h"
 
 namespace kyr {
@@ -53,5 +55,22 @@ void RememberedFailure::report(std::wstring_view title) const {
 void RememberedFailure::remember(const FileError& error) { last_ = describe(state_, error); }
 
 void RememberedFailure::remember(const std::runtime_error& error) { last_ = from_utf8(error.what()); }
+
+void run_site_program(State& state, std::wstring_view program, std::wstring_view status) {
+  // Polled like this, the window takes its events three times between two
+  // looks at the program.
+  constexpr std::chrono::milliseconds kPollWait{5};
+  constexpr int kPumpsPerPoll = 3;
+  show_status(state, status);
+  bt_hide(state);
+  state.io.window.do_events();
+  Processes& processes = state.io.processes;
+  const Processes::Handle handle = processes.start(state.program_path(program), state.program_dir);
+  if (handle < 0) return;
+  while (processes.running(handle)) {
+    state.io.clock.sleep(kPollWait);
+    for (int pump = 0; pump < kPumpsPerPoll; ++pump) state.io.window.do_events();
+  }
+}
 
 }  // namespace kyr

@@ -38,4 +38,11 @@ std::wstring describe(const State& state, const FileError& error);
 // reason then going to the calling program's standard error.
 [[noreturn]] void exit_msg(State& state, std::wstring_view message);
 
+// Runs one of the site's programs (pre.exe, post.exe) from the program
+// directory, with no arguments and the program directory as its folder, and
+// waits for it to end with the window alive: the status shows `status`, the
+// buttons are hidden. A program that cannot be started (missing, not
+// executable) is skipped without a word; its exit status is not looked at.
+void run_site_program(State& state, std::wstring_view program, std::wstring_view status);
+
 }  // namespace kyr

@@ -41,13 +41,16 @@ struct VariantProfile {
   bool buttons_for_command_word;
   // load_text keeps NUL characters.
   bool keeps_nul;
-  // The upload: runs pre.exe when [File] EXT asks; prepares copies
-  // ini\ul_<name> and sorts them by key (else reads the files directly and
-  // keeps them in the sorted list's order, upload/older_prepare.h); pads
-  // the last record to at least this many bytes (0: not at all).
-  bool upload_hook;
+  // Runs the site's pre.exe and post.exe around an upload and a download
+  // when [File] EXT asks. The upload prepares copies
+  // ini\ul_<name> and sorts them by key (else it reads the files directly
+  // and keeps them in the sorted list's order); it pads its last record to
+  // at least this many bytes (0: not at all).
+  bool site_programs;
   bool prepared_copies;
   std::size_t last_record_min_length;
+  // The download takes FIELDS and RECORD from [Download] before [File].
+  bool download_section;
 };
 
 inline constexpr VariantProfile kCurrentBuild{
@@ -59,9 +62,10 @@ inline constexpr VariantProfile kCurrentBuild{
     .hides_label_when_found = false,
     .buttons_for_command_word = true,
     .keeps_nul = false,
-    .upload_hook = true,
+    .site_programs = true,
     .prepared_copies = true,
     .last_record_min_length = 0,
+    .download_section = true,
 };
 
 inline constexpr VariantProfile kOlderBuild{
@@ -73,9 +77,10 @@ inline constexpr VariantProfile kOlderBuild{
     .hides_label_when_found = true,
     .buttons_for_command_word = false,
     .keeps_nul = true,
-    .upload_hook = false,
+    .site_programs = false,
     .prepared_copies = false,
     .last_record_min_length = 65,
+    .download_section = false,
 };
 
 // The devices the program talks through. Owned by main() (or a test).
@@ -118,22 +123,6 @@ struct SettingsState {
   std::wstring record_sep;
 };
 
-// The download under way.
-struct DownloadState {
-  std::wstring received_text;
-  std::array<std::wstring, 31> file_ids{};
-  std::array<std::wstring, 31> file_texts{};
-  std::int16_t file_count = 0;
-  std::int16_t cur_file = 0;
-  std::wstring file_entry;
-  bool title_line = true;
-  std::int16_t point_col = 0;
-  std::int16_t point_dec = 0;
-  std::wstring fix_spec;
-  bool fix_right = false;
-  std::wstring master_text;
-};
-
 struct State {
   explicit State(Devices d, const VariantProfile& p = kCurrentBuild) : io(d), profile(p) {}
 
@@ -149,7 +138,6 @@ struct State {
   FormState form;
   LinkState link;
   SettingsState settings;
-  DownloadState download;
 
   bool command_given() const { return !command_line.empty(); }
   // A path under the program directory, from its parts ("ini", "file.ini").

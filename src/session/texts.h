@@ -51,6 +51,19 @@ inline constexpr Text record_too_long_outcome{L"资料总长度超过128 Byte!",
 inline constexpr Text flash_full{L"资料超出终端容量! 可存 ", L"資料超出終端容量! 可存 "};
 inline constexpr Text flash_full_given{L" 笔, 共 ", L" 筆, 共 "};
 inline constexpr Text flash_full_end{L" 笔", L" 筆"};
+inline constexpr Text downloading{L"下载资料中......", L"下載資料中......"};
+// Followed by the index of the record being mapped.
+inline constexpr Text mapping{L"资料下载中：", L"资料下载中："};
+inline constexpr Text postprocessing{L"资料后处理中......", L"資料後處理中......"};
+inline constexpr Text download_done{L"下载完成!", L"下載完成!"};
+// The final box's line per file: "<name>.txt: <count><records_unit>".
+inline constexpr Text records_unit{L" 笔", L" 筆"};
+// Received records the download cannot store; each followed by the
+// identifiers concerned.
+inline constexpr Text id_not_number{L"档案代号无效: ", L"檔案代號無效: "};
+inline constexpr Text too_many_ids{L"档案超过30个, 未存: ", L"檔案超過30個, 未存: "};
+inline constexpr Text bad_output_name{L"[File] 档名无效: ", L"[File] 檔名無效: "};
+inline constexpr Text same_output_name{L"[File] 档名重复: ", L"[File] 檔名重複: "};
 // Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
 inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
 }  // namespace texts

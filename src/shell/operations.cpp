@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "download/download.h"
 #include "link/clear_data.h"
 #include "session/texts.h"
 #include "upload/upload.h"
@@ -23,8 +24,8 @@ void not_available(State& state) {
 std::span<const Operation> operations() {
   static const std::array table{
       Operation{Button::ul, L"UPLOAD", ul_Click},
-      Operation{std::nullopt, L"DOWNLOAD", not_available, true},
-      Operation{std::nullopt, L"DOWNLOAD#", not_available, true},
+      Operation{Button::dl, L"DOWNLOAD", dl_Click},
+      Operation{std::nullopt, L"DOWNLOAD#", dl_Click},
       Operation{std::nullopt, L"SYSTEM", not_available, true},
       Operation{Button::del, L"", del_Click, true},
   };

@@ -294,7 +294,7 @@ void stream(State& state, const Packed& packed) {
 
 void ul_Click(State& state) {
   const DataSettings settings(state);
-  if (state.profile.upload_hook && settings.pre_enabled()) pre_rtn(state);
+  if (state.profile.site_programs && settings.pre_enabled()) pre_rtn(state);
   show_status(state, tr(state, texts::uploading));
   bt_hide(state);
   state.io.window.do_events();

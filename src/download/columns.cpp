@@ -1,0 +1,500 @@
+#include "download/columns.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/numbers.h"
+
+namespace kyr {
+
+namespace {
+
+constexpr wchar_t kExtraMark = L'\x06';  // starts each extra part of a record
+constexpr std::wstring_view kMasterLineEnd = L"\r\n";
+constexpr std::size_t kMostDecimals = 15;  // the digits a number's decimal text shows
+
+std::wstring_view trim_view(std::wstring_view text) {
+  const std::size_t first = text.find_first_not_of(L' ');
+  if (first == std::wstring_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+// Calls visit(piece) for each piece of text between separators; an empty
+// separator leaves the whole text as one piece.
+template <class Visit>
+void for_each_piece(std::wstring_view text, std::wstring_view separator, Visit&& visit) {
+  if (separator.empty()) {
+    visit(text);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::wstring_view::npos;
+       start = end + separator.size())
+    visit(text.substr(start, end - start));
+  visit(text.substr(start));
+}
+
+void split_into(std::wstring_view text, std::wstring_view separator, std::vector<std::wstring_view>& pieces) {
+  pieces.clear();
+  for_each_piece(text, separator, [&pieces](std::wstring_view piece) { pieces.push_back(piece); });
+}
+
+// A stray line break between records (or the nothing after the last one)
+// is no record; anything else is, however short (a two-character barcode).
+bool holds_no_record(std::wstring_view piece) { return piece.find_first_not_of(L"\r\n") == std::wstring_view::npos; }
+
+// Calls rebuild(record, index) for every record of the text, each rebuilt
+// record followed by record_sep. The records go in small batches, and
+// prepare(batch) sees each batch while the one before it is rebuilt (to
+// start loading what its records will look up). After the first records the
+// output is grown once, in proportion to what they took: growing a large
+// text by doubling copies all of it every time.
+template <class Prepare, class Rebuild>
+void rebuild_records(std::wstring_view text, std::wstring_view record_sep, std::wstring& out, Prepare&& prepare,
+                     Rebuild&& rebuild) {
+  constexpr std::size_t kBatch = 16;
+  constexpr std::size_t kSampleRecords = 16 * kBatch;
+  const std::size_t out_start = out.size();
+  std::vector<std::wstring_view> ready;
+  std::vector<std::wstring_view> coming;
+  std::size_t index = 0;
+  const auto grow_for_the_rest = [&](std::wstring_view last_done) {
+    const auto done = static_cast<std::size_t>(last_done.data() + last_done.size() - text.data());
+    const double per_character = static_cast<double>(out.size() - out_start) / static_cast<double>(done);
+    const double rest = per_character * static_cast<double>(text.size() - done);
+    out.reserve(out.size() + static_cast<std::size_t>(rest * 1.125));
+  };
+  const auto rebuild_ready = [&] {
+    for (std::wstring_view record : ready) {
+      rebuild(record, index++);
+      out += record_sep;
+      if (index == kSampleRecords) grow_for_the_rest(record);
+    }
+    ready.swap(coming);
+    coming.clear();
+  };
+  for_each_piece(text, record_sep, [&](std::wstring_view record) {
+    if (holds_no_record(record)) return;
+    coming.push_back(record);
+    if (coming.size() < kBatch) return;
+    prepare(std::span<const std::wstring_view>(coming));
+    rebuild_ready();
+  });
+  prepare(std::span<const std::wstring_view>(coming));
+  rebuild_ready();
+  rebuild_ready();
+}
+
+// The record's text after its n-th 06 up to the next 06 or its end.
+std::wstring_view extra_part(std::wstring_view record, std::size_t n) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t mark = record.find(kExtraMark, start);
+    if (mark == std::wstring_view::npos) return {};
+    start = mark + 1;
+  }
+  return record.substr(start, record.find(kExtraMark, start) - start);
+}
+
+// The fields end where the extra parts begin: the counter, date and time
+// are never part of the last field.
+std::wstring_view fields_part(std::wstring_view record) { return record.substr(0, record.find(kExtraMark)); }
+
+int hex_digit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+std::wstring_view leading_digits(std::wstring_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && is_digit(text[n])) ++n;
+  return text.substr(0, n);
+}
+
+// Writes a whole number, zero-padded to at least min_width digits.
+void append_whole(std::wstring& out, std::uint64_t value, std::size_t min_width = 1) {
+  std::array<wchar_t, 24> digits{};
+  std::size_t first = digits.size();
+  do {
+    digits[--first] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (digits.size() - first < min_width && first > 0) digits[--first] = L'0';
+  out.append(digits.data() + first, digits.size() - first);
+}
+
+// Trimmed hexadecimal digits seen left-padded with "0" to a width, of which
+// the last `width` count; read in groups ("07E8" "03" "0F").
+class PaddedHex {
+ public:
+  PaddedHex(std::wstring_view digits, std::size_t width) : digits_(trim_view(digits)), width_(width) {
+    if (digits_.size() > width_) digits_.remove_prefix(digits_.size() - width_);
+  }
+
+  // The group of `count` digits from position `from`; nullopt when one is
+  // no hexadecimal digit.
+  std::optional<unsigned> group(std::size_t from, std::size_t count) const {
+    unsigned value = 0;
+    for (std::size_t k = from; k < from + count; ++k) {
+      const int digit = hex_digit(at(k));
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+  }
+
+ private:
+  wchar_t at(std::size_t k) const {
+    const std::size_t padding = width_ - digits_.size();
+    return k < padding ? L'0' : digits_[k - padding];
+  }
+
+  std::wstring_view digits_;
+  std::size_t width_;
+};
+
+bool is_leap_year(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+unsigned days_in_month(unsigned year, unsigned month) {
+  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// Appends "yyyy/M/d H:mm:ss", or nothing when the digits form no valid date
+// and time.
+void append_date_time(std::wstring& out, std::wstring_view date_digits, std::wstring_view time_digits) {
+  const PaddedHex date(date_digits, 8);
+  const PaddedHex time(time_digits, 6);
+  const auto year = date.group(0, 4), month = date.group(4, 2), day = date.group(6, 2);
+  const auto hour = time.group(0, 2), minute = time.group(2, 2), second = time.group(4, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return;
+  if (*year < 1 || *year > 9999 || *month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month))
+    return;
+  if (*hour > 23 || *minute > 59 || *second > 59) return;
+  append_whole(out, *year, 4);
+  out += L'/';
+  append_whole(out, *month);
+  out += L'/';
+  append_whole(out, *day);
+  out += L' ';
+  append_whole(out, *hour);
+  out += L':';
+  append_whole(out, *minute, 2);
+  out += L':';
+  append_whole(out, *second, 2);
+}
+
+// The counter of code 992: hexadecimal digits up to the first that is none,
+// written in decimal.
+void append_counter(std::wstring& out, std::wstring_view digits) {
+  constexpr std::size_t kWholeDigits = 16;  // what 64 bits hold
+  const std::wstring_view hex = trim_view(digits);
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < hex.size() && hex_digit(hex[k]) >= 0; ++k) {
+    if (k == kWholeDigits) {
+      out += decimal_text(number_value(L"&h" + std::wstring(hex)));
+      return;
+    }
+    value = value * 16 + static_cast<std::uint64_t>(hex_digit(hex[k]));
+  }
+  append_whole(out, value);
+}
+
+// Whether dropping these digits rounds the kept ones up, half to even.
+bool rounds_up(wchar_t last_kept, std::wstring_view dropped) {
+  if (dropped.front() != L'5') return dropped.front() > L'5';
+  if (dropped.find_first_not_of(L'0', 1) != std::wstring_view::npos) return true;
+  return (last_kept - L'0') % 2 == 1;
+}
+
+// The field's number rounded in decimal, half to even, exactly as its digits
+// are written (1.015 to 2 decimals is 1.02, not the 1.01 of the binary
+// 1.01499...). False, with nothing written, for what only the number value
+// reads: a hexadecimal "&h" number, or more digits than the 15 that a
+// number's decimal text shows.
+bool append_rounded_decimal(std::wstring& out, std::wstring_view field, std::size_t decimals) {
+  std::wstring_view rest = field.substr(std::min(field.size(), field.find_first_not_of(L" \t\r\n")));
+  if (!rest.empty() && rest.front() == L'&') return false;
+  const bool negative = !rest.empty() && rest.front() == L'-';
+  if (!rest.empty() && (rest.front() == L'-' || rest.front() == L'+')) rest.remove_prefix(1);
+  const std::wstring_view whole = leading_digits(rest);
+  rest.remove_prefix(whole.size());
+  const std::wstring_view fraction = !rest.empty() && rest.front() == L'.' ? leading_digits(rest.substr(1)) : L"";
+  if (whole.size() + fraction.size() > kMostDecimals) return false;
+
+  // A leading 0 takes the carry of 9.96 -> 10.0.
+  std::array<wchar_t, kMostDecimals + 1> digits{};
+  std::size_t n = 0;
+  digits[n++] = L'0';
+  for (wchar_t c : whole) digits[n++] = c;
+  const std::size_t kept = std::min(fraction.size(), decimals);
+  for (wchar_t c : fraction.substr(0, kept)) digits[n++] = c;
+  if (fraction.size() > kept && rounds_up(digits[n - 1], fraction.substr(kept))) {
+    std::size_t k = n;
+    while (digits[--k] == L'9') digits[k] = L'0';
+    ++digits[k];
+  }
+
+  const std::wstring_view all(digits.data(), n);
+  std::wstring_view int_part = all.substr(0, n - kept);
+  std::wstring_view frac_part = all.substr(n - kept);
+  int_part.remove_prefix(std::min(int_part.find_first_not_of(L'0'), int_part.size() - 1));
+  frac_part = frac_part.substr(0, frac_part.find_last_not_of(L'0') + 1);  // npos + 1 is 0
+  if (negative && (int_part != L"0" || !frac_part.empty())) out += L'-';
+  out += int_part;
+  if (!frac_part.empty()) {
+    out += L'.';
+    out += frac_part;
+  }
+  return true;
+}
+
+// The same through the number value, for what the decimal digits cannot
+// round. The scaled value first goes through its 15-digit decimal text, so
+// that binary noise does not decide a half.
+void append_rounded(std::wstring& out, std::wstring_view field, long decimals) {
+  const auto places = static_cast<std::size_t>(std::clamp(decimals, 0L, static_cast<long>(kMostDecimals)));
+  if (append_rounded_decimal(out, field, places)) return;
+  const double scale = std::pow(10.0, static_cast<double>(places));
+  const double scaled = number_value(decimal_text(number_value(field) * scale));
+  out += decimal_text(round_half_even(scaled) / scale);
+}
+
+enum class ColumnKind { record_field, master_field, term_id, counter, date_time };
+
+struct Column {
+  ColumnKind kind = ColumnKind::term_id;
+  std::size_t field = 0;  // record field from 0, or master field from 1
+};
+
+// A code item's column: its number value; a code that is no whole number
+// selects no field and gives the terminal number, as every unknown code.
+Column column_of(std::wstring_view code_item) {
+  const double code = number_value(code_item);
+  if (code != std::floor(code)) return {};
+  if (code >= 1 && code <= 100) return {ColumnKind::record_field, static_cast<std::size_t>(code) - 1};
+  if (code >= 101 && code <= 300) return {ColumnKind::master_field, static_cast<std::size_t>(code) - 100};
+  if (code == 992) return {ColumnKind::counter};
+  if (code == 993) return {ColumnKind::date_time};
+  return {};
+}
+
+// Rebuilds records by one file's column map.
+class RecordMapper {
+ public:
+  RecordMapper(const std::vector<std::wstring_view>& entry_items, const ColumnSettings& settings)
+      : settings_(settings), term_id_(decimal_text(settings.term_id)) {
+    for (std::size_t j = 1; j < entry_items.size(); j += 2) columns_.push_back(column_of(entry_items[j]));
+    looks_up_ = settings.master != nullptr &&
+                std::any_of(columns_.begin(), columns_.end(),
+                            [](const Column& column) { return column.kind == ColumnKind::master_field; });
+  }
+
+  // Starts loading the master lines of the records' keys.
+  void prefetch(std::span<const std::wstring_view> records) {
+    if (!looks_up_) return;
+    keys_.clear();
+    for (std::wstring_view record : records) {
+      const std::wstring_view fields = fields_part(record);
+      keys_.push_back(settings_.field_sep.empty() ? fields : fields.substr(0, fields.find(settings_.field_sep)));
+    }
+    settings_.master->prefetch(keys_);
+  }
+
+  void append(std::wstring& out, std::wstring_view record) {
+    split_into(fields_part(record), settings_.field_sep, fields_);
+    for (const Column& column : columns_) {
+      append_value(out, column, record);
+      out += settings_.field_sep;
+    }
+  }
+
+ private:
+  void append_value(std::wstring& out, const Column& column, std::wstring_view record) const {
+    switch (column.kind) {
+      case ColumnKind::record_field:
+        if (column.field >= fields_.size()) return;
+        if (is_rounded(column.field)) {
+          append_rounded(out, fields_[column.field], settings_.point_dec);
+        } else {
+          out += fields_[column.field];
+        }
+        return;
+      case ColumnKind::master_field:
+        if (settings_.master != nullptr) out += settings_.master->field(fields_.front(), column.field);
+        return;
+      case ColumnKind::counter:
+        append_counter(out, extra_part(record, 1));
+        return;
+      case ColumnKind::date_time:
+        append_date_time(out, extra_part(record, 2), extra_part(record, 3));
+        return;
+      case ColumnKind::term_id:
+        out += term_id_;
+        return;
+    }
+  }
+
+  bool is_rounded(std::size_t field) const {
+    return settings_.point_col > 1 && static_cast<long>(field) == settings_.point_col;
+  }
+
+  const ColumnSettings& settings_;
+  const std::wstring term_id_;
+  std::vector<Column> columns_;
+  bool looks_up_ = false;  // a master column, and a master
+  std::vector<std::wstring_view> fields_;  // of the current record, reused
+  std::vector<std::wstring_view> keys_;    // of a batch, reused
+};
+
+// A fix_spec item's width in characters: the number value rounded to a
+// whole number, 0 when it is none or negative.
+std::size_t width_of(std::wstring_view item) {
+  constexpr double kWidest = 1e9;  // keeps the conversion defined
+  return static_cast<std::size_t>(std::clamp(round_half_even(number_value(item)), 0.0, kWidest));
+}
+
+void append_fitted(std::wstring& out, std::wstring_view field, std::size_t width, bool right) {
+  const std::size_t kept = std::min(field.size(), width);
+  if (right) {
+    out.append(width - kept, L' ');
+    out += field.substr(field.size() - kept);
+  } else {
+    out += field.substr(0, kept);
+    out.append(width - kept, L' ');
+  }
+}
+
+}  // namespace
+
+MasterIndex::MasterIndex(std::wstring text, std::wstring field_sep)
+    : text_(std::move(text)), field_sep_(std::move(field_sep)) {
+  const auto lines = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), L'\n')) + 1;
+  slots_.resize(std::bit_ceil(2 * lines));
+  const std::size_t mask = slots_.size() - 1;
+  const std::wstring_view all = text_;
+  for_each_piece(all, kMasterLineEnd, [&](std::wstring_view line) {
+    if (line.empty()) return;
+    const std::wstring_view key = key_of(line);
+    const std::size_t hash = std::hash<std::wstring_view>{}(key);
+    std::size_t i = hash & mask;
+    for (; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask)
+      if (slots_[i].hash == hash && key_of(line_at(slots_[i].line_start)) == key) return;  // the first line wins
+    slots_[i] = {hash, static_cast<std::size_t>(line.data() - all.data())};
+  });
+}
+
+std::wstring_view MasterIndex::line_at(std::size_t start) const {
+  const std::wstring_view rest = std::wstring_view(text_).substr(start);
+  return rest.substr(0, rest.find(kMasterLineEnd));
+}
+
+std::wstring_view MasterIndex::key_of(std::wstring_view line) const {
+  return trim_view(field_sep_.empty() ? line : line.substr(0, line.find(field_sep_)));
+}
+
+std::wstring_view MasterIndex::find(std::wstring_view trimmed_key) const {
+  if (slots_.empty()) return {};
+  const std::size_t hash = std::hash<std::wstring_view>{}(trimmed_key);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    const std::wstring_view line = line_at(slots_[i].line_start);
+    if (key_of(line) == trimmed_key) return line;
+  }
+  return {};
+}
+
+void MasterIndex::prefetch(std::span<const std::wstring_view> keys) const {
+  constexpr std::size_t kAtOnce = 32;
+  constexpr std::size_t kCacheLine = 64;
+  constexpr std::size_t kLinePrefetch = 3 * kCacheLine;  // a line of about 40 characters wherever it starts
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::array<std::size_t, kAtOnce> first_slots{};
+  for (std::size_t begin = 0; begin < keys.size(); begin += kAtOnce) {
+    const std::size_t count = std::min(kAtOnce, keys.size() - begin);
+    // All the slots first, so that their loads overlap; then the lines.
+    for (std::size_t i = 0; i < count; ++i) {
+      first_slots[i] = std::hash<std::wstring_view>{}(trim_view(keys[begin + i])) & mask;
+      __builtin_prefetch(&slots_[first_slots[i]]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot& slot = slots_[first_slots[i]];
+      if (slot.line_start == std::wstring_view::npos) continue;
+      const auto* line = reinterpret_cast<const char*>(text_.data() + slot.line_start);
+      for (std::size_t offset = 0; offset < kLinePrefetch; offset += kCacheLine) __builtin_prefetch(line + offset);
+    }
+  }
+}
+
+std::wstring MasterIndex::field(std::wstring_view key, std::size_t n) const {
+  const std::wstring_view line = find(trim_view(key));
+  if (line.empty() || n == 0 || field_sep_.empty()) return {};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t sep = line.find(field_sep_, start);
+    if (sep == std::wstring_view::npos) return {};
+    start = sep + field_sep_.size();
+  }
+  return std::wstring(line.substr(start, line.find(field_sep_, start) - start));
+}
+
+std::wstring map_columns(std::wstring_view text, std::wstring_view file_entry, const ColumnSettings& settings) {
+  std::vector<std::wstring_view> items;
+  split_into(file_entry, L",", items);
+  if (items.size() < 2) return std::wstring(text);
+
+  std::wstring result;
+  if (settings.title_line) {
+    for (std::size_t j = 2; j < items.size(); j += 2) {
+      result += items[j];
+      result += settings.field_sep;
+    }
+    result += settings.record_sep;
+  }
+  RecordMapper mapper(items, settings);
+  rebuild_records(
+      text, settings.record_sep, result, [&](std::span<const std::wstring_view> batch) { mapper.prefetch(batch); },
+      [&](std::wstring_view record, std::size_t index) {
+        mapper.append(result, record);
+        if (settings.progress) settings.progress(index);
+      });
+  return result;
+}
+
+std::wstring fixed_width(std::wstring_view mapped, std::wstring_view fix_spec, bool fix_right,
+                         std::wstring_view field_sep, std::wstring_view record_sep) {
+  if (fix_spec.empty()) return std::wstring(mapped);
+  std::vector<std::size_t> widths;
+  for_each_piece(fix_spec, L",", [&widths](std::wstring_view item) { widths.push_back(width_of(item)); });
+
+  std::wstring out;
+  const auto nothing_to_load = [](std::span<const std::wstring_view>) {};
+  rebuild_records(mapped, record_sep, out, nothing_to_load, [&](std::wstring_view record, std::size_t) {
+    std::size_t m = 0;
+    for_each_piece(record, field_sep, [&](std::wstring_view field) {
+      append_fitted(out, field, m < widths.size() ? widths[m] : 0, fix_right);
+      ++m;
+    });
+  });
+  return out;
+}
+
+std::wstring date_time_text(std::wstring_view date_digits, std::wstring_view time_digits) {
+  std::wstring text;
+  append_date_time(text, date_digits, time_digits);
+  return text;
+}
+
+}  // namespace kyr

@@ -1,0 +1,289 @@
+#include "download/download.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "download/columns.h"
+#include "download/records.h"
+#include "link/clear_data.h"
+#include "link/replies.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "session/data_settings.h"
+#include "session/display.h"
+#include "session/ending.h"
+#include "session/shared.h"
+#include "session/texts.h"
+
+namespace kyr {
+
+namespace {
+
+constexpr int kPlusStoreBlocks = 0x100;
+constexpr int kStoreBlocks = 999999;
+// A block of fewer records is the store's last.
+constexpr std::size_t kFullBlock = 31;
+// The status shows the block number every so many blocks of the main store.
+constexpr int kBlockProgressEvery = 50;
+// The mapping shows its progress (and keeps the window alive) every so many
+// records.
+constexpr std::size_t kMapProgressEvery = 256;
+// A stamped name that is taken moves on a second, at most this often.
+constexpr int kMaxStampTries = 3600;
+
+[[noreturn]] void refuse(std::wstring text) {
+  throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)};
+}
+
+bool stamped_download(const State& state) { return to_upper(state.command_line) == L"DOWNLOAD#"; }
+
+// The master text for the column codes 101..300: the upload's prepared copy
+// of the main lookup file; the older build reads the lookup file itself, and
+// only when [File] 9999 and 9998 together hold a ",".
+MasterIndex load_master(const State& state, const DataSettings& settings) {
+  const std::wstring first = trim(item_of(settings.data_names(), 0));
+  std::wstring name = L"ul_" + first;
+  if (!state.profile.prepared_copies) {
+    const std::wstring keys = settings.value(L"File", L"9999") + settings.value(L"File", L"9998");
+    if (keys.find(L',') == std::wstring::npos) return {};
+    name = first;
+  }
+  if (first.empty()) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::no_lookup_file)));
+  if (!stays_in_folder(first)) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::bad_lookup_name)) + first);
+  const std::filesystem::path path = state.program_path(L"ini/" + name);
+  std::wstring text;
+  try {
+    // A master that is not there leaves every master column empty.
+    if (file_exists(path)) text = decode(read_bytes(path), state.code_page);
+  } catch (const FileError& error) {
+    refuse(describe(state, error));
+  }
+  if (!state.profile.keeps_nul) std::erase(text, L'\0');
+  if (!state.profile.prepared_copies && number_value(settings.start()) != 0) {
+    const std::size_t end = text.find(L"\r\n");
+    text.erase(0, end == std::wstring::npos ? text.size() : end + 2);
+  }
+  return MasterIndex(std::move(text), state.settings.field_sep);
+}
+
+// One block of a store into `received`; false when it was the store's last.
+bool fetch_block(State& state, int number, std::wstring_view word, std::wstring& received) {
+  Window& window = state.io.window;
+  window.set_label_visible(!window.label_visible());
+  send_line(state, hex_text(number) + std::wstring(word));
+  rec_data(state);
+  const std::wstring& reply = state.link.rx_text;
+  const auto records = static_cast<std::size_t>(std::count(reply.begin(), reply.end(), L'\x02'));
+  for (const wchar_t ch : reply) {
+    if (ch != L'\x01') received += ch;
+  }
+  return records >= kFullBlock;
+}
+
+// Every record the terminal holds: its ">DATA+" store, then ">DATA".
+std::wstring receive_records(State& state) {
+  std::wstring received;
+  for (int n = 1; n <= kPlusStoreBlocks; ++n) {
+    if (!fetch_block(state, n, L" >DATA+", received)) break;
+  }
+  for (int n = 1; n <= kStoreBlocks; ++n) {
+    if (n % kBlockProgressEvery == 0) {
+      show_status(state, std::to_wstring(n) + L"\r\n" + std::wstring(tr(state, texts::downloading)));
+      state.io.window.do_events();
+    }
+    if (!fetch_block(state, n, L" >DATA", received)) break;
+  }
+  return received;
+}
+
+// A file's subtotal rule merges its records: the count follows.
+void subtotal(const State& state, const DataSettings& settings, ReceivedFile& file) {
+  const std::wstring rule = settings.subtotal(file.id);
+  if (trim(rule).empty()) return;
+  const std::wstring& record_sep = state.settings.record_sep;
+  file.text = apply_subtotal(file.text, rule, state.settings.field_sep, record_sep);
+  // No separator after the last record.
+  if (!record_sep.empty()) {
+    std::size_t count = file.text.empty() ? 0 : 1;
+    for (std::size_t at = file.text.find(record_sep); at != std::wstring::npos;
+         at = file.text.find(record_sep, at + record_sep.size()))
+      ++count;
+    file.records = count;
+  }
+}
+
+struct OutputFile {
+  std::wstring id;
+  std::wstring entry;  // [File] <id>
+  std::wstring name;   // the output name
+  std::wstring text;   // the stored records
+  std::size_t records = 0;
+};
+
+// Every file's output name, checked before anything is written or deleted:
+// it stays inside data\, and no two identifiers share one (the second file
+// would replace the first).
+std::vector<OutputFile> name_files(const State& state, const DataSettings& settings, ReceivedRecords& received) {
+  std::vector<OutputFile> files;
+  for (ReceivedFile& file : received.files) {
+    OutputFile out{file.id, settings.file_entry(file.id), {}, std::move(file.text), file.records};
+    out.name = output_name(out.entry, out.id, state.link.term_id);
+    if (!stays_in_folder(out.name))
+      refuse(std::wstring(tr(state, texts::bad_output_name)) + out.id + L"=" + out.name);
+    for (const OutputFile& other : files) {
+      if (iequals(other.name, out.name))
+        refuse(std::wstring(tr(state, texts::same_output_name)) + out.name + L" (" + other.id + L", " + out.id + L")");
+    }
+    files.push_back(std::move(out));
+  }
+  return files;
+}
+
+LocalTime next_second(const LocalTime& time) {
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{time.year}, month{static_cast<unsigned>(time.month)},
+                                      std::chrono::day{static_cast<unsigned>(time.day)}};
+  const sys_seconds moment = day + hours{time.hour} + minutes{time.minute} + seconds{time.second + 1};
+  const sys_days next_day = floor<days>(moment);
+  const year_month_day date{next_day};
+  const hh_mm_ss clock{moment - next_day};
+  return LocalTime{static_cast<int>(date.year()),         static_cast<int>(static_cast<unsigned>(date.month())),
+                   static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
+                   static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()),
+                   static_cast<int>(weekday{next_day}.c_encoding())};
+}
+
+// Writes <folder>/<name><yyyymmdd>_<hhmmss>.txt, never over another file:
+// a stamp that is taken (two downloads within one second) moves on to the
+// next free second.
+void write_stamped(const State& state, const std::filesystem::path& folder, std::wstring_view name,
+                   std::string_view bytes) {
+  LocalTime time = state.io.clock.now();
+  for (int tries = 0;; ++tries) {
+    const std::filesystem::path path = folder / path_of(std::wstring(name) + date_time_stamp(time) + L".txt");
+    if (!file_exists(path) || tries == kMaxStampTries) {
+      write_new_file(path, bytes);
+      return;
+    }
+    time = next_second(time);
+  }
+}
+
+ColumnSettings column_settings(State& state, const DataSettings& settings, const MasterIndex& master) {
+  ColumnSettings columns;
+  columns.title_line = settings.title_line();
+  const std::wstring point = settings.batch(L"POINT");
+  columns.point_col = static_cast<long>(round_half_even(item_number(point, 0)));
+  columns.point_dec = static_cast<long>(round_half_even(item_number(point, 1)));
+  columns.term_id = state.link.term_id;
+  columns.field_sep = state.settings.field_sep;
+  columns.record_sep = state.settings.record_sep;
+  columns.master = &master;
+  return columns;
+}
+
+// The file's text mapped, cut to its widths and written, then its backup
+// (the mapped text without widths).
+void write_file(State& state, const DataSettings& settings, ColumnSettings& columns, OutputFile& file) {
+  std::erase(file.text, L'\0');
+  columns.progress = [&state, &file](std::size_t index) {
+    if (index % kMapProgressEvery != 0) return;
+    state.io.window.set_progress(static_cast<long>(index), static_cast<long>(file.records));
+    state.io.window.set_label_visible(true);
+    show_status(state, state.lang_tw ? std::to_wstring(index) + L"\r\n" + std::wstring(tr(state, texts::downloading))
+                                     : std::wstring(tr(state, texts::mapping)) + std::to_wstring(index));
+    state.io.window.do_events();
+  };
+  const std::wstring mapped = map_columns(file.text, file.entry, columns);
+  const std::wstring fixed =
+      fixed_width(mapped, settings.fix_spec(file.id), settings.fix_right(), columns.field_sep, columns.record_sep);
+  const std::string bytes = encode(fixed, state.code_page);
+  if (stamped_download(state)) {
+    write_stamped(state, state.program_path(L"data/download"), file.name, bytes);
+  } else {
+    write_bytes(state.program_path(L"data/" + file.name + L".txt"), bytes);
+  }
+  write_stamped(state, state.program_path(L"data/bak"), file.name, encode(mapped, state.code_page));
+}
+
+// A run that writes data\<name>.txt starts from an empty data folder; a
+// file that cannot be deleted is left.
+void delete_old_data_files(State& state) {
+  const std::filesystem::path folder = state.program_path(L"data");
+  RememberedFailure ignored(state);
+  ignored.run([&] {
+    for (const std::wstring& name : list_files(folder, L"*.txt")) {
+      ignored.run([&] { delete_file(folder / path_of(name)); });
+    }
+  });
+}
+
+std::wstring joined(const std::vector<std::wstring>& ids) {
+  std::wstring text;
+  for (const std::wstring& id : ids) text += (text.empty() ? L"" : L", ") + id;
+  return text;
+}
+
+// Received records that went into no file keep the terminal from being
+// cleared.
+void report_unstored(const State& state, const ReceivedRecords& received) {
+  if (!received.not_numbers.empty())
+    refuse(std::wstring(tr(state, texts::id_not_number)) + joined(received.not_numbers));
+  if (!received.beyond_limit.empty())
+    refuse(std::wstring(tr(state, texts::too_many_ids)) + joined(received.beyond_limit));
+}
+
+std::wstring done_text(const State& state, const std::vector<OutputFile>& files) {
+  std::wstring text(tr(state, texts::download_done));
+  for (const OutputFile& file : files) {
+    text += L"\r\n" + file.name + L".txt: " + std::to_wstring(file.records) +
+            std::wstring(tr(state, texts::records_unit));
+  }
+  return text;
+}
+
+}  // namespace
+
+void post_rtn(State& state) { run_site_program(state, L"post.exe", tr(state, texts::postprocessing)); }
+
+void dl_Click(State& state) {
+  const DataSettings settings(state);
+  settings.build_separators(state.profile.download_section ? SeparatorKeys::download_first : SeparatorKeys::file);
+  const MasterIndex master = load_master(state, settings);
+  show_status(state, tr(state, texts::downloading));
+  bt_hide(state);
+  state.io.window.do_events();
+
+  send_line(state, L"HEX ECHO");
+  rec_ok(state);
+  ReceivedRecords received = split_records(receive_records(state), {
+      state.settings.field_sep, state.settings.record_sep,
+      [&settings](std::wstring_view id) { return settings.file_entry(id).find(L',') != std::wstring::npos; }});
+  for (ReceivedFile& file : received.files) subtotal(state, settings, file);
+  std::vector<OutputFile> files = name_files(state, settings, received);
+
+  if (!stamped_download(state)) delete_old_data_files(state);
+  ColumnSettings columns = column_settings(state, settings, master);
+  RememberedFailure failure(state);
+  for (OutputFile& file : files) failure.run([&] { write_file(state, settings, columns, file); });
+  state.io.window.set_progress(0, 0);
+  failure.report(kRuntimeErrorTitle);
+  report_unstored(state, received);
+
+  // Every record is on disk: only now may the terminal forget them.
+  if (settings.clears_terminal()) clear_terminal_data(state, NumberBase::already_hex);
+  if (state.profile.site_programs && settings.post_enabled()) post_rtn(state);
+
+  if (!state.command_given()) {
+    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title), done_text(state, files));
+    bt_dis(state);
+    state.io.window.do_events();
+    state.io.processes.open_folder(state.program_path(L"data"));
+    delete_rtn(state);
+  }
+}
+
+}  // namespace kyr

@@ -1,0 +1,32 @@
+// The download: the terminal's collected records into the site's text files.
+//
+// How it runs (dl_Click, through the frame; the dl button, DOWNLOAD and
+// DOWNLOAD#): the data layout settings and the master text; the records
+// fetched block by block (first the ">DATA+" store, then ">DATA"; a block of
+// fewer than 31 records is a store's last); split into one text per output
+// file (download/records.h), subtotalled, column-mapped and cut to fixed
+// widths (download/columns.h); each written whole and durably, with its
+// backup in data\bak; and only when every file is on disk is the terminal
+// cleared (unless [File] CLTOT is "0"). post.exe runs last when [File] EXT
+// ends in "1".
+//
+// Whatever goes wrong, no record is lost: the checks that need nothing but
+// the received records (an output name outside data\, two identifiers with
+// one output name) run before anything is written or deleted; a file that
+// cannot be written, an identifier that is no number and a 31st identifier
+// end the run after the other files are written, with the terminal's
+// records left in place.
+#pragma once
+
+#include "session/state.h"
+
+namespace kyr {
+
+// The dl button, DOWNLOAD and DOWNLOAD#.
+void dl_Click(State& state);
+
+// Runs post.exe in the program directory and waits for it with the window
+// alive; a program that cannot be started is skipped silently.
+void post_rtn(State& state);
+
+}  // namespace kyr

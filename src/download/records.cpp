@@ -1,0 +1,223 @@
+#include "download/records.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/numbers.h"
+#include "platform/text.h"
+
+namespace kyr {
+
+namespace {
+
+constexpr wchar_t kRecordEnd = L'\x02';
+constexpr wchar_t kFieldMark = L'\x03';
+constexpr wchar_t kExtraMark = L'\x06';
+constexpr auto npos = std::wstring_view::npos;
+
+// A record as the terminal sent it, without its identifier and trailer.
+struct SentRecord {
+  std::wstring_view id;
+  std::wstring_view fields;  // still separated by 03
+};
+
+// Nothing when the piece holds no record: no 03 after an identifier, a
+// deleted record, or nothing left once the trailer is gone.
+std::optional<SentRecord> read_record(std::wstring_view piece) {
+  const std::size_t id_end = piece.find(kFieldMark);
+  if (id_end == npos) return std::nullopt;
+  std::wstring_view fields = piece.substr(id_end + 1);
+  // The deletion mark is looked for before the trailer goes: a record that
+  // is nothing but "." and its trailer is no deleted one.
+  const std::wstring_view first = fields.substr(0, fields.find(kFieldMark));
+  if (first.empty() || first == L".") return std::nullopt;
+  fields.remove_suffix(1);
+  if (fields.empty()) return std::nullopt;
+  return SentRecord{piece.substr(0, id_end), fields};
+}
+
+bool is_plain_decimal(std::wstring_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+void append_fields(std::wstring& text, std::wstring_view fields, std::wstring_view field_sep) {
+  for (std::size_t mark; (mark = fields.find(kFieldMark)) != npos; fields.remove_prefix(mark + 1)) {
+    text.append(fields.substr(0, mark));
+    text.append(field_sep);
+  }
+  text.append(fields);
+}
+
+// Sorts the records into their files as they arrive.
+class FileSorter {
+ public:
+  explicit FileSorter(const StreamLayout& layout) : layout_(layout) {}
+
+  void add(const SentRecord& record) {
+    if (const std::optional<std::size_t> file = file_of(record.id)) store(*file, record.fields);
+  }
+
+  ReceivedRecords take() { return std::move(result_); }
+
+ private:
+  // The index of the identifier's file, added when new; nothing when its
+  // records are not stored.
+  std::optional<std::size_t> file_of(std::wstring_view id) {
+    std::vector<ReceivedFile>& files = result_.files;
+    if (last_ < files.size() && files[last_].id == id) return last_;
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (files[i].id == id) return last_ = i;
+    if (number_value(id) <= 0 || refused_.contains(id)) return std::nullopt;
+    if (!is_plain_decimal(id)) return refuse(id, result_.not_numbers);
+    if (files.size() == kMaxDownloadFiles) return refuse(id, result_.beyond_limit);
+    files.push_back({.id = std::wstring(id)});
+    cuts_extra_.push_back(!(layout_.has_column_map && layout_.has_column_map(id)));
+    return last_ = files.size() - 1;
+  }
+
+  std::nullopt_t refuse(std::wstring_view id, std::vector<std::wstring>& list) {
+    refused_.insert(id);
+    list.emplace_back(id);
+    return std::nullopt;
+  }
+
+  // The extra parts only serve a column map. Without one, the two
+  // separators that lead up to them go with them.
+  void store(std::size_t file, std::wstring_view fields) {
+    std::wstring& text = result_.files[file].text;
+    const std::size_t start = text.size();
+    const std::size_t extra = cuts_extra_[file] ? fields.find(kExtraMark) : npos;
+    append_fields(text, fields.substr(0, extra), layout_.field_sep);
+    if (extra != npos) text.resize(text.size() - std::min(text.size() - start, 2 * layout_.field_sep.size()));
+    text.append(layout_.record_sep);
+    ++result_.files[file].records;
+  }
+
+  const StreamLayout& layout_;
+  ReceivedRecords result_;
+  std::vector<bool> cuts_extra_;  // per file: no column map
+  // Views into the received text, which outlives the sorter.
+  std::unordered_set<std::wstring_view> refused_;
+  std::size_t last_ = 0;  // records of one file mostly come in a row
+};
+
+// The records of a file's text; the empty ones, the piece after the final
+// record_sep among them, are no records.
+std::vector<std::wstring_view> records_of(std::wstring_view text, std::wstring_view record_sep) {
+  std::vector<std::wstring_view> records;
+  if (!record_sep.empty()) {
+    for (std::size_t end; (end = text.find(record_sep)) != npos; text.remove_prefix(end + record_sep.size()))
+      if (end != 0) records.push_back(text.substr(0, end));
+  }
+  if (!text.empty()) records.push_back(text);
+  return records;
+}
+
+std::wstring_view first_field(std::wstring_view record, std::wstring_view field_sep) {
+  return field_sep.empty() ? record : record.substr(0, record.find(field_sep));
+}
+
+// Reads a record's fields one after the other; past the last one, empty.
+class FieldReader {
+ public:
+  FieldReader(std::wstring_view record, std::wstring_view field_sep) : rest_(record), sep_(field_sep) {}
+
+  bool done() const { return done_; }
+
+  std::wstring_view next() {
+    if (done_) return {};
+    const std::size_t end = sep_.empty() ? npos : rest_.find(sep_);
+    const std::wstring_view field = rest_.substr(0, end);
+    if (end == npos)
+      done_ = true;
+    else
+      rest_.remove_prefix(end + sep_.size());
+    return field;
+  }
+
+ private:
+  std::wstring_view rest_;
+  std::wstring_view sep_;
+  bool done_ = false;
+};
+
+// Whether a column's number (from 1) occurs as text inside the rule, worked
+// out once per column.
+class SummedColumns {
+ public:
+  explicit SummedColumns(std::wstring rule) : rule_(std::move(rule)) {}
+
+  bool operator()(std::size_t column) {
+    while (known_.size() <= column) known_.push_back(rule_.find(std::to_wstring(known_.size())) != npos);
+    return known_[column];
+  }
+
+ private:
+  std::wstring rule_;
+  std::vector<bool> known_;  // by column number; 0 unused
+};
+
+// The carried record's fields, summed with the other record's where the rule
+// says so. The carried record decides how many fields there are.
+void merge(std::wstring& out, std::wstring_view carried, std::wstring_view other, std::wstring_view field_sep,
+           SummedColumns& summed) {
+  out.clear();
+  FieldReader carried_fields(carried, field_sep);
+  FieldReader other_fields(other, field_sep);
+  for (std::size_t column = 1; !carried_fields.done(); ++column) {
+    if (column > 1) out += field_sep;
+    const std::wstring_view field = carried_fields.next();
+    const std::wstring_view added = other_fields.next();
+    if (summed(column))
+      out += decimal_text(number_value(field) + number_value(added));
+    else
+      out += field;
+  }
+}
+
+}  // namespace
+
+ReceivedRecords split_records(std::wstring_view received, const StreamLayout& layout) {
+  FileSorter sorter(layout);
+  for (std::size_t end; (end = received.find(kRecordEnd)) != npos; received.remove_prefix(end + 1))
+    if (const std::optional<SentRecord> record = read_record(received.substr(0, end))) sorter.add(*record);
+  return sorter.take();
+}
+
+std::wstring apply_subtotal(std::wstring_view text, std::wstring_view rule, std::wstring_view field_sep,
+                            std::wstring_view record_sep) {
+  std::wstring spec = trim(rule);
+  if (spec.empty()) return std::wstring(text);
+  std::vector<std::wstring_view> records = records_of(text, record_sep);
+  std::stable_sort(records.begin(), records.end(),
+                   [](std::wstring_view a, std::wstring_view b) { return icompare(a, b) < 0; });
+
+  SummedColumns summed(std::move(spec));
+  std::wstring out;
+  out.reserve(text.size());
+  // A merge reads the carried record while writing the next one: two
+  // buffers in turn, reused, so that merging allocates nothing per record.
+  std::wstring buffers[2];
+  std::size_t turn = 0;
+  std::wstring_view carried;  // empty: none yet (no record is empty)
+  for (const std::wstring_view record : records) {
+    if (!carried.empty() && first_field(carried, field_sep) == first_field(record, field_sep)) {
+      std::wstring& buffer = buffers[turn];
+      turn ^= 1;
+      merge(buffer, carried, record, field_sep, summed);
+      carried = buffer;
+      continue;
+    }
+    if (!carried.empty()) {
+      out += carried;
+      out += record_sep;
+    }
+    carried = record;
+  }
+  out += carried;
+  return out;
+}
+
+}  // namespace kyr

@@ -1,0 +1,254 @@
+#include "download/download.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/frame.h"
+#include "support/fakes.h"
+
+namespace kyr::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A record as the terminal keeps it: identifier, fields, trailer.
+std::string record(const std::string& id, const std::string& code, int quantity) {
+  return id + "\x03" + code + "\x03" + std::to_string(quantity) + "\x03" + "0";
+}
+
+class DownloadTest : public ProgramFixture {
+ protected:
+  explicit DownloadTest(int flash_type = 0) : ProgramFixture(kyrsim::Options{.flash_type = flash_type}) {
+    port.set_port_number(2);
+    port.open();
+    state.form.link_up = true;
+    state.link.flash_id = flash_type;
+    state.link.term_id = 12;
+    settings(L"DATA=goods.txt\r\nFIELDS=44\r\nRECORD=13,10\r\n");
+  }
+
+  void settings(const std::wstring& file_section, const std::wstring& more = L"") {
+    dir.write("ini/file.ini", L"[File]\r\n" + file_section + more);
+  }
+
+  // Runs the download as the command word runs it.
+  std::optional<ExitStatus> download(const std::wstring& word = L"DOWNLOAD") {
+    state.command_line = word;
+    return run([&] { run_operation(state, Operation{Button::dl, word, dl_Click}, Start::command_word); });
+  }
+
+  bool cleared() const {
+    const Lines& sent = terminal.transcript();
+    return std::find(sent.begin(), sent.end(), "FXTOT 0 WW+ ! ECHO") != sent.end();
+  }
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / folder)) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The stores are fetched block by block; a block of fewer than 31 records
+// is a store's last, so a full one costs one more request.
+struct BlockCase {
+  std::string name;
+  int plus_records;
+  int records;
+  Lines requests;
+};
+
+class DownloadBlocks : public DownloadTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(DownloadBlocks, FetchesUntilABlockIsNotFull) {
+  for (int i = 0; i < GetParam().plus_records; ++i) terminal.add_plus_record(record("1", "P" + std::to_string(i), 1));
+  for (int i = 0; i < GetParam().records; ++i) terminal.add_record(record("1", "R" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  const Lines& sent = terminal.transcript();
+  Lines requests;
+  for (const std::string& line : sent) {
+    if (line.find(">DATA") != std::string::npos) requests.push_back(line);
+  }
+  EXPECT_EQ(requests, GetParam().requests);
+  const int total = GetParam().plus_records + GetParam().records;
+  if (total > 0) {
+    const std::string text = dir.read("data/1x.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), total);
+  }
+  EXPECT_TRUE(terminal.records().empty() && terminal.plus_records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadBlocks,
+    ::testing::Values(BlockCase{"Empty", 0, 0, {"1 >DATA+", "1 >DATA"}},
+                      BlockCase{"Thirty", 0, 30, {"1 >DATA+", "1 >DATA"}},
+                      BlockCase{"ThirtyOne", 31, 31, {"1 >DATA+", "2 >DATA+", "1 >DATA", "2 >DATA"}},
+                      BlockCase{"SixtyTwoPlusOne", 0, 63, {"1 >DATA+", "1 >DATA", "2 >DATA", "3 >DATA"}}),
+    [](const auto& p) { return p.param.name; });
+
+// The plus store is asked for 256 blocks at most.
+TEST_F(DownloadTest, PlusStoreStopsAfterBlock100Hex) {
+  for (int i = 0; i < 256 * 31; ++i) terminal.add_plus_record(record("1", "P" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  const Lines& sent = terminal.transcript();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "100 >DATA+"), sent.end());
+  EXPECT_EQ(std::find(sent.begin(), sent.end(), "101 >DATA+"), sent.end());
+}
+
+struct ClearCase {
+  std::string name;
+  int flash_type;
+  std::wstring cltot;
+  Lines clear_lines;
+};
+
+class DownloadClear : public DownloadTest, public ::testing::WithParamInterface<ClearCase> {
+ protected:
+  DownloadClear() : DownloadTest(GetParam().flash_type) {}
+};
+
+TEST_P(DownloadClear, ClearsByFlashTypeUnlessCltotIsZero) {
+  terminal.add_record(record("1", "A", 1));
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n" + GetParam().cltot);
+  EXPECT_EQ(download(), ExitStatus::ok);
+  const Lines& sent = terminal.transcript();
+  const Lines tail(sent.end() - static_cast<std::ptrdiff_t>(GetParam().clear_lines.size()), sent.end());
+  EXPECT_EQ(tail, GetParam().clear_lines);
+  EXPECT_EQ(terminal.records().empty(), !GetParam().clear_lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadClear,
+    ::testing::Values(ClearCase{"Large", 8, L"", {"FXTOT 0 WW+ ! ECHO", "FXD12 700000 WW ! ECHO"}},
+                      ClearCase{"Small", 0, L"CLTOT=1\r\n", {"FXTOT 0 WW+ ! ECHO", "FXD12 300000 WW ! ECHO"}},
+                      ClearCase{"Kept", 8, L"CLTOT=0\r\n", {}}),
+    [](const auto& p) { return p.param.name; });
+
+// Two files, one with a column map and a master look-up: the data file,
+// the backup (mapped, without widths) and the summary.
+TEST_F(DownloadTest, WritesEachFileAndItsBackup) {
+  dir.write("ini/ul_goods.txt", L"A1,Apple,x\r\nB2,Bean,y\r\n\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\nRECORD=13,10\r\n1=stock,1,Code,101,Name,2,Qty\r\n",
+           L"[Download]\r\n1FIX=3,6,2\r\n");
+  terminal.add_record(record("1", "B2", 5));
+  terminal.add_record(record("2", "Z9", 1));
+  terminal.add_record(record("1", "A1", 7));
+  terminal.add_record(record("1", ".", 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(files("data"), (std::vector<std::string>{"2x.txt", "stock.txt"}));
+  EXPECT_EQ(dir.read("data/stock.txt"), "CodName  Qt\r\nB2 Bean  5 \r\nA1 Apple 7 \r\n");
+  const std::vector<std::string> backups = files("data/bak");
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(dir.read("data/bak/" + backups[1]), "Code,Name,Qty,\r\nB2,Bean,5,\r\nA1,Apple,7,\r\n");
+  EXPECT_EQ(dir.read("data/2x.txt"), "Z9,1,\r\n");
+}
+
+TEST_F(DownloadTest, ButtonRunShowsWhatArrivedPerFile) {
+  terminal.add_record(record("1", "A", 1));
+  terminal.add_record(record("1", "B", 1));
+  state.command_line.clear();
+  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::button); }),
+            std::nullopt);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, L"下载完成!\r\n1x.txt: 2 笔");
+}
+
+// DOWNLOAD# keeps every download: a stamp that is taken moves on a second.
+TEST_F(DownloadTest, StampedDownloadsNeverReplaceEachOther) {
+  terminal.add_record(record("1", "A", 1));
+  EXPECT_EQ(download(L"DOWNLOAD#"), ExitStatus::ok);
+  terminal.add_record(record("1", "B", 1));
+  EXPECT_EQ(download(L"DOWNLOAD#"), ExitStatus::ok);
+  const std::vector<std::string> downloads = files("data/download");
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(dir.read("data/download/" + downloads[0]), "A,1,\r\n");
+  EXPECT_EQ(dir.read("data/download/" + downloads[1]), "B,1,\r\n");
+  EXPECT_EQ(files("data/bak").size(), 2u);
+}
+
+// Whatever stops a download, the terminal keeps every record that is not
+// safely on disk.
+struct RefusalCase {
+  std::string name;
+  std::wstring file_section;
+  std::vector<std::string> ids;
+  std::string msg_start;
+  std::vector<std::string> written;  // data/ afterwards
+};
+
+class DownloadRefusal : public DownloadTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DownloadRefusal, TerminalKeepsItsRecords) {
+  dir.write("data/old.txt", std::string("old"));
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n" + GetParam().file_section);
+  for (const std::string& id : GetParam().ids) terminal.add_record(record(id, "A", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(msg().substr(0, GetParam().msg_start.size()), GetParam().msg_start);
+  EXPECT_FALSE(cleared());
+  EXPECT_EQ(terminal.records().size(), GetParam().ids.size());
+  EXPECT_EQ(files("data"), GetParam().written);
+}
+
+std::vector<std::string> numbered_ids(int count) {
+  std::vector<std::string> ids;
+  for (int i = 1; i <= count; ++i) ids.push_back(std::to_string(i));
+  return ids;
+}
+
+std::vector<std::string> numbered_files(int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back(std::to_string(i) + "x.txt");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadRefusal,
+    ::testing::Values(
+        RefusalCase{"NameOutsideData", L"1=../x\r\n", {"1"}, encode(L"Error: [File] 档名无效: 1=../x", CodePage::gbk),
+                    {"old.txt"}},
+        RefusalCase{"TwoIdsOneName", L"1=A\r\n2=a\r\n", {"1", "2"},
+                    encode(L"Error: [File] 档名重复: a (1, 2)", CodePage::gbk), {"old.txt"}},
+        RefusalCase{"IdThatIsNoNumber", L"", {"1", "1/../../x"},
+                    encode(L"Error: 档案代号无效: 1/../../x", CodePage::gbk), {"1x.txt"}},
+        RefusalCase{"ThirtyOneIds", L"", numbered_ids(31), encode(L"Error: 档案超过30个, 未存: 31", CodePage::gbk),
+                    numbered_files(30)}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(DownloadTest, FileThatCannotBeWrittenLeavesTheRecords) {
+  std::filesystem::remove_all(dir.path() / "data/bak");
+  terminal.add_record(record("1", "A", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(msg().substr(0, 17), "Error: data/bak/1");
+  EXPECT_FALSE(cleared());
+}
+
+// The older build looks up the lookup file itself (when [File] 9999 and
+// 9998 hold a ","), takes its separators from [File] only and clears the
+// small data area.
+TEST_F(DownloadTest, OlderBuildLooksUpTheLookupFileAndClearsTheSmallArea) {
+  state.profile = kOlderBuild;
+  state.link.flash_id = 8;
+  dir.write("ini/goods.txt", L"CODE,NAME\r\nB2,Bean\r\nA1,Apple\r\n");
+  settings(L"DATA=goods.txt\r\nSTART=1\r\nFIELDS=44\r\nRECORD=13,10\r\n9999=a,\r\n1=s,1,Code,101,Name\r\n",
+           L"[Download]\r\nFIELDS=59\r\n");
+  terminal.add_record(record("1", "A1", 3));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/s.txt"), "Code,Name,\r\nA1,Apple,\r\n");
+  EXPECT_EQ(terminal.transcript().back(), "FXD12 300000 WW ! ECHO");
+}
+
+TEST_F(DownloadTest, EmptyDataEndsBeforeTheTerminalHearsAnything) {
+  settings(L"FIELDS=44\r\n");
+  terminal.add_record(record("1", "A", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(L"Error: ini/file.ini: [File] DATA 未指定资料档\r\n", CodePage::gbk));
+  EXPECT_TRUE(terminal.transcript().empty());
+}
+
+}  // namespace
+}  // namespace kyr::testing
