@@ -36,6 +36,7 @@ else
       [ -e "$file" ] || continue
       echo "--- ${file#"$home"/} ---"
       iconv -f GBK -t UTF-8 "$file" | head -n 12
+      echo
     done
     echo "--- data/bak: $(find "$home/data/bak" -name '*.txt' | wc -l) backups ---"
   fi

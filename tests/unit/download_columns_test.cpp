@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FixCase {
   std::string name;
   std::wstring mapped;
-  std::wstring spec;
+  std::wstring fix_spec;
   bool right;
   std::wstring expected;
 };
@@ -290,7 +290,7 @@ class FixedWidth : public ::testing::TestWithParam<FixCase> {};
 
 TEST_P(FixedWidth, PadsAndCutsEveryField) {
   const FixCase& c = GetParam();
-  EXPECT_EQ(fixed_width(c.mapped, c.spec, c.right, L",", L"\r\n"), c.expected);
+  EXPECT_EQ(fixed_width(c.mapped, c.fix_spec, c.right, L",", L"\r\n"), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

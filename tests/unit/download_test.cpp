@@ -242,6 +242,49 @@ TEST_F(DownloadTest, OlderBuildLooksUpTheLookupFileAndClearsTheSmallArea) {
   EXPECT_EQ(terminal.transcript().back(), "FXD12 300000 WW ! ECHO");
 }
 
+// post.exe runs after the files are written and the terminal cleared, when
+// EXT ends in "1"; the older build has none.
+struct PostCase {
+  std::wstring ext;
+  const VariantProfile* profile;
+  bool runs;
+};
+
+class DownloadPost : public DownloadTest, public ::testing::WithParamInterface<PostCase> {
+ protected:
+  DownloadPost() {
+    with_hooks.program_dir = dir.path();
+    with_hooks.form.link_up = true;
+    with_hooks.profile = *GetParam().profile;
+  }
+  State& state_for_run() override { return with_hooks; }
+
+  ScriptedProcesses hooks;
+  State with_hooks{Devices{window, port, clock, system, hooks}};
+};
+
+TEST_P(DownloadPost, RunsLastWhenExtEndsInOne) {
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\nEXT=" + GetParam().ext + L"\r\n");
+  terminal.add_record(record("1", "A", 1));
+  bool files_there_when_started = false;
+  window.on_do_events = [&] {
+    if (!hooks.started.empty()) files_there_when_started = dir.exists("data/1x.txt") && terminal.records().empty();
+  };
+  with_hooks.command_line = L"DOWNLOAD";
+  EXPECT_EQ(run([&] { run_operation(with_hooks, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::command_word); }),
+            ExitStatus::ok);
+  ASSERT_EQ(hooks.started.size(), GetParam().runs ? 1u : 0u);
+  if (GetParam().runs) {
+    EXPECT_EQ(hooks.started[0].first, dir.path() / "post.exe");
+    EXPECT_TRUE(files_there_when_started);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadPost,
+                         ::testing::Values(PostCase{L"1", &kCurrentBuild, true}, PostCase{L"01 ", &kCurrentBuild, true},
+                                           PostCase{L"10", &kCurrentBuild, false},
+                                           PostCase{L"1", &kOlderBuild, false}));
+
 TEST_F(DownloadTest, EmptyDataEndsBeforeTheTerminalHearsAnything) {
   settings(L"FIELDS=44\r\n");
   terminal.add_record(record("1", "A", 1));

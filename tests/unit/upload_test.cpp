@@ -324,20 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // pre.exe runs first when EXT begins with "1", and the window stays alive
 // while it runs.
-class ScriptedProcesses : public Processes {
- public:
-  Handle start(const std::filesystem::path& program, const std::filesystem::path& dir) override {
-    started.emplace_back(program, dir);
-    return exists ? 7 : -1;
-  }
-  bool running(Handle) override { return polls_left-- > 0; }
-  void open_folder(const std::filesystem::path&) override {}
-
-  bool exists = true;
-  int polls_left = 3;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> started;
-};
-
 struct HookCase {
   std::wstring ext;
   bool runs;

@@ -112,6 +112,22 @@ class FakeProcesses : public Processes {
   void open_folder(const std::filesystem::path&) override {}
 };
 
+// Programs that start (unless `exists` is false) and run for `polls_left`
+// looks; every start is recorded.
+class ScriptedProcesses : public Processes {
+ public:
+  Handle start(const std::filesystem::path& program, const std::filesystem::path& dir) override {
+    started.emplace_back(program, dir);
+    return exists ? 7 : -1;
+  }
+  bool running(Handle) override { return polls_left-- > 0; }
+  void open_folder(const std::filesystem::path&) override {}
+
+  bool exists = true;
+  int polls_left = 3;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> started;
+};
+
 // A fresh program directory (ini/, data/bak/, data/download/) in the
 // system's temporary folder.
 class TempDir : public testsupport::TempDir {
