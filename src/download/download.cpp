@@ -31,8 +31,6 @@ constexpr int kBlockProgressEvery = 50;
 // The mapping shows its progress (and keeps the window alive) every so many
 // records.
 constexpr std::size_t kMapProgressEvery = 256;
-// A stamped name that is taken moves on a second, at most this often.
-constexpr int kMaxStampTries = 3600;
 
 [[noreturn]] void refuse(std::wstring text) {
   throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)};
@@ -142,36 +140,6 @@ std::vector<OutputFile> name_files(const State& state, const DataSettings& setti
   return files;
 }
 
-LocalTime next_second(const LocalTime& time) {
-  using namespace std::chrono;
-  const sys_days day = year_month_day{year{time.year}, month{static_cast<unsigned>(time.month)},
-                                      std::chrono::day{static_cast<unsigned>(time.day)}};
-  const sys_seconds moment = day + hours{time.hour} + minutes{time.minute} + seconds{time.second + 1};
-  const sys_days next_day = floor<days>(moment);
-  const year_month_day date{next_day};
-  const hh_mm_ss clock{moment - next_day};
-  return LocalTime{static_cast<int>(date.year()),         static_cast<int>(static_cast<unsigned>(date.month())),
-                   static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
-                   static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()),
-                   static_cast<int>(weekday{next_day}.c_encoding())};
-}
-
-// Writes <folder>/<name><yyyymmdd>_<hhmmss>.txt, never over another file:
-// a stamp that is taken (two downloads within one second) moves on to the
-// next free second.
-void write_stamped(const State& state, const std::filesystem::path& folder, std::wstring_view name,
-                   std::string_view bytes) {
-  LocalTime time = state.io.clock.now();
-  for (int tries = 0;; ++tries) {
-    const std::filesystem::path path = folder / path_of(std::wstring(name) + date_time_stamp(time) + L".txt");
-    if (!file_exists(path) || tries == kMaxStampTries) {
-      write_new_file(path, bytes);
-      return;
-    }
-    time = next_second(time);
-  }
-}
-
 ColumnSettings column_settings(State& state, const DataSettings& settings, const MasterIndex& master) {
   ColumnSettings columns;
   columns.title_line = settings.title_line();
@@ -202,11 +170,11 @@ void write_file(State& state, const DataSettings& settings, ColumnSettings& colu
       fixed_width(mapped, settings.fix_spec(file.id), settings.fix_right(), columns.field_sep, columns.record_sep);
   const std::string bytes = encode(fixed, state.code_page);
   if (stamped_download(state)) {
-    write_stamped(state, state.program_path(L"data/download"), file.name, bytes);
+    write_stamped_file(state.program_path(L"data/download"), file.name, state.io.clock.now(), bytes);
   } else {
     write_bytes(state.program_path(L"data/" + file.name + L".txt"), bytes);
   }
-  write_stamped(state, state.program_path(L"data/bak"), file.name, encode(mapped, state.code_page));
+  write_stamped_file(state.program_path(L"data/bak"), file.name, state.io.clock.now(), encode(mapped, state.code_page));
 }
 
 // A run that writes data\<name>.txt starts from an empty data folder; a

@@ -88,7 +88,7 @@ void store_merged(const State& state, std::wstring_view read_name, std::string_v
   if (file_exists(data_file))
     copy_to_new_file(data_file, bak_dir / path_of(name + date_time_stamp(state.io.clock.now()) + L"xxx.txt"));
   write_bytes(data_file, text);
-  write_new_file(bak_dir / path_of(name + date_time_stamp(state.io.clock.now()) + L".txt"), text);
+  write_stamped_file(bak_dir, name, state.io.clock.now(), text);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 //   3. the merged text goes to the backup data\bak\<name><stamp>.txt;
 //   4. only then are the merged download files deleted.
 // A failure at any step leaves every download file in place, so the merge
-// can simply run again. Nothing is ever overwritten in data\bak: a backup name
-// that exists already (two runs within one second) stops the run.
+// can simply run again. Nothing is ever overwritten in data\bak: the merged
+// text's backup moves on to the next free second when its stamp is taken (a
+// download's backup of the same second); a copy of the old data file whose
+// name exists already (two merges within one second) stops the run.
 #pragma once
 
 #include <string>

@@ -1,8 +1,10 @@
 #include "session/data_settings.h"
 
+#include <chrono>
 #include <cwchar>
 #include <iterator>
 
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "session/shared.h"
 
@@ -125,6 +127,39 @@ std::wstring date_time_stamp(const LocalTime& time) {
   wchar_t text[16];
   std::swprintf(text, std::size(text), L"_%02d%02d%02d", time.hour, time.minute, time.second);
   return date_stamp(time) + text;
+}
+
+namespace {
+
+// A stamped name that is taken moves on a second, at most this often.
+constexpr int kMaxStampTries = 3600;
+
+LocalTime next_second(const LocalTime& time) {
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{time.year}, month{static_cast<unsigned>(time.month)},
+                                      std::chrono::day{static_cast<unsigned>(time.day)}};
+  const sys_seconds moment = day + hours{time.hour} + minutes{time.minute} + seconds{time.second + 1};
+  const sys_days next_day = floor<days>(moment);
+  const year_month_day date{next_day};
+  const hh_mm_ss clock{moment - next_day};
+  return LocalTime{static_cast<int>(date.year()),         static_cast<int>(static_cast<unsigned>(date.month())),
+                   static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
+                   static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()),
+                   static_cast<int>(weekday{next_day}.c_encoding())};
+}
+
+}  // namespace
+
+void write_stamped_file(const std::filesystem::path& folder, std::wstring_view name, LocalTime time,
+                        std::string_view bytes) {
+  for (int tries = 0;; ++tries) {
+    const std::filesystem::path path = folder / path_of(std::wstring(name) + date_time_stamp(time) + L".txt");
+    if (!file_exists(path) || tries == kMaxStampTries) {
+      write_new_file(path, bytes);
+      return;
+    }
+    time = next_second(time);
+  }
 }
 
 }  // namespace kyr

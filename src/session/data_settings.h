@@ -116,4 +116,10 @@ bool stays_in_folder(std::wstring_view name);
 std::wstring date_stamp(const LocalTime& time);
 std::wstring date_time_stamp(const LocalTime& time);
 
+// Writes <folder>/<name><yyyymmdd>_<hhmmss>.txt as a new file, durably, and
+// never over another: a stamp that is taken (two runs within one second)
+// moves on to the next free second. Throws FileError.
+void write_stamped_file(const std::filesystem::path& folder, std::wstring_view name, LocalTime time,
+                        std::string_view bytes);
+
 }  // namespace kyr

@@ -339,13 +339,22 @@ INSTANTIATE_TEST_SUITE_P(
                       d.write(std::string("data/bak/A") + kStamp + "xxx.txt",
                               L"earlier");
                     },
-                    "old"},
-        FailureCase{"backup name taken", false,
-                    [](const TempDir& d) {
-                      d.write(std::string("data/bak/A") + kStamp + ".txt",
-                              L"earlier");
-                    },
-                    "a\r\n\r\n"}));
+                    "old"}));
+
+// A backup of the same second (the download's, when READ follows DOWNLOAD#
+// at once) stays; the merged text's backup takes the next free second.
+TEST_F(ReadCommandTest, BackupNameTakenMovesOnASecond) {
+  settings(L"1=A,1\r\n");
+  download("A20240101_080000.txt", L"a\r\n");
+  const std::string taken = std::string("A") + kStamp + ".txt";
+  dir.write("data/bak/" + taken, L"earlier");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/bak/" + taken), "earlier");
+  const Names backups = files("data/bak");
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(dir.read("data/bak/" + backups[1]), "a\r\n\r\n");
+  EXPECT_EQ(files("data/download"), Names{});
+}
 
 }  // namespace
 }  // namespace kyr::testing
