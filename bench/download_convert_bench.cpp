@@ -22,10 +22,6 @@
 //                    text already took; reply_MB, their size in memory
 //                    (4 bytes a character).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -44,13 +40,14 @@
 #include "download/columns.h"
 #include "download/records.h"
 #include "platform/files.h"
+#include "tests/support/measure.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using kyr::testsupport::run_measured;
+using kyr::testsupport::status_kb;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kRecordsFlag = "--records=";
@@ -164,17 +161,6 @@ void BM_Convert(benchmark::State& bench) {
   bench.counters["mapped"] = static_cast<double>(stages.mapped);
 }
 
-// The resident set in KB of this process: "VmRSS" now, "VmHWM" its peak.
-long status_kb(std::string_view key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
-      return std::stol(line.substr(key.size() + 1));
-  }
-  return 0;
-}
-
 // The child of BM_ConvertFresh: makes the download, sets the peak back to
 // what it takes (writing 5 to clear_refs), converts, and prints the peak and
 // start resident sets in KB and the seconds the conversion took.
@@ -189,24 +175,6 @@ int peak_of_convert() {
   return 0;
 }
 
-// Runs this program again as the child, standard output to `output`.
-void run_child(const std::vector<std::string>& argv, const fs::path& output) {
-  std::vector<std::string> arg_texts(argv);
-  std::vector<char*> arg_ptrs;
-  for (std::string& text : arg_texts) arg_ptrs.push_back(text.data());
-  arg_ptrs.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error(argv[0] + ": " + std::strerror(error));
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
-}
-
 void BM_ConvertFresh(benchmark::State& bench) {
   kyr::testsupport::TempDir dir{"kyr-download-bench-"};
   const fs::path output = dir.path() / "peak.txt";
@@ -214,7 +182,7 @@ void BM_ConvertFresh(benchmark::State& bench) {
   long peak_kb = 0;
   long start_kb = 0;
   for (auto _ : bench) {
-    run_child({self, std::string(kPeakFlag), std::string(kRecordsFlag) + std::to_string(g_records)}, output);
+    run_measured({self, std::string(kPeakFlag), std::string(kRecordsFlag) + std::to_string(g_records)}, {}, output);
     double seconds = 0;
     std::istringstream(kyr::read_bytes(output)) >> peak_kb >> start_kb >> seconds;
     bench.SetIterationTime(seconds);

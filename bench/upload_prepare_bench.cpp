@@ -21,11 +21,6 @@
 //                      the child's user and system time (sort uses several
 //                      threads).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -41,14 +36,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/measure.h"
 #include "tests/support/temp_dir.h"
 #include "upload/prepare.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using kyr::testsupport::ChildRun;
+using kyr::testsupport::run_measured;
+using kyr::testsupport::status_kb;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kLinesFlag = "--lines=";
@@ -100,44 +97,6 @@ struct LookupFixture {
   }
 };
 
-struct ChildRun {
-  double seconds = 0;
-  double cpu_seconds = 0;
-};
-
-// Runs argv with `extra_env` and standard output to `output`; throws unless
-// it exits with 0. The extra entries come first: the first of a name wins.
-ChildRun run_child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-                   const fs::path& output) {
-  std::vector<std::string> env_texts(extra_env);
-  for (char** entry = environ; *entry != nullptr; ++entry) env_texts.emplace_back(*entry);
-  std::vector<char*> env_ptrs;
-  for (std::string& text : env_texts) env_ptrs.push_back(text.data());
-  env_ptrs.push_back(nullptr);
-  std::vector<std::string> arg_texts(argv);
-  std::vector<char*> arg_ptrs;
-  for (std::string& text : arg_texts) arg_ptrs.push_back(text.data());
-  arg_ptrs.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error(argv[0] + ": " + std::strerror(error));
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  const auto end = Clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
-  const auto cpu = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return {std::chrono::duration<double>(end - start).count(), cpu(usage.ru_utime) + cpu(usage.ru_stime)};
-}
-
 void BM_PrepareTables(benchmark::State& bench) {
   const LookupFixture& fixture = LookupFixture::get();
   for (auto _ : bench) {
@@ -145,17 +104,6 @@ void BM_PrepareTables(benchmark::State& bench) {
     benchmark::DoNotOptimize(preparation.buffer.data());
   }
   bench.counters["lines"] = static_cast<double>(g_lines);
-}
-
-// The resident set in KB of this process: "VmRSS" now, "VmHWM" its peak.
-long status_kb(std::string_view key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
-      return std::stol(line.substr(key.size() + 1));
-  }
-  return 0;
 }
 
 // The child of BM_PrepareFresh: prints the peak and start resident sets in
@@ -179,7 +127,7 @@ void BM_PrepareFresh(benchmark::State& bench) {
   long peak_kb = 0;
   long start_kb = 0;
   for (auto _ : bench) {
-    run_child({self, std::string(kPeakFlag) + fixture.file.string()}, {}, output);
+    run_measured({self, std::string(kPeakFlag) + fixture.file.string()}, {}, output);
     double seconds = 0;
     std::istringstream(kyr::read_bytes(output)) >> peak_kb >> start_kb >> seconds;
     bench.SetIterationTime(seconds);
@@ -195,7 +143,7 @@ void BM_SortCommand(benchmark::State& bench) {
   const fs::path sorted = fixture.dir.path() / "sorted.txt";
   double cpu_seconds = 0;
   for (auto _ : bench) {
-    const ChildRun run = run_child({"sort", "-o", sorted.string(), fixture.file.string()}, {"LC_ALL=C"}, "/dev/null");
+    const ChildRun run = run_measured({"sort", "-o", sorted.string(), fixture.file.string()}, {"LC_ALL=C"}, "/dev/null");
     bench.SetIterationTime(run.seconds);
     cpu_seconds = run.cpu_seconds;
   }
