@@ -19,27 +19,6 @@ constexpr wchar_t kExtraMark = L'\x06';  // starts each extra part of a record
 constexpr std::wstring_view kMasterLineEnd = L"\r\n";
 constexpr std::size_t kMostDecimals = 15;  // the digits a number's decimal text shows
 
-std::wstring_view trim_view(std::wstring_view text) {
-  const std::size_t first = text.find_first_not_of(L' ');
-  if (first == std::wstring_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(L' ') - first + 1);
-}
-
-// Calls visit(piece) for each piece of text between separators; an empty
-// separator leaves the whole text as one piece.
-template <class Visit>
-void for_each_piece(std::wstring_view text, std::wstring_view separator, Visit&& visit) {
-  if (separator.empty()) {
-    visit(text);
-    return;
-  }
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::wstring_view::npos;
-       start = end + separator.size())
-    visit(text.substr(start, end - start));
-  visit(text.substr(start));
-}
-
 void split_into(std::wstring_view text, std::wstring_view separator, std::vector<std::wstring_view>& pieces) {
   pieces.clear();
   for_each_piece(text, separator, [&pieces](std::wstring_view piece) { pieces.push_back(piece); });

@@ -32,10 +32,6 @@ constexpr int kBlockProgressEvery = 50;
 // records.
 constexpr std::size_t kMapProgressEvery = 256;
 
-[[noreturn]] void refuse(std::wstring text) {
-  throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)};
-}
-
 bool stamped_download(const State& state) { return to_upper(state.command_line) == L"DOWNLOAD#"; }
 
 // The master text for the column codes 101..300: the upload's prepared copy

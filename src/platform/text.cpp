@@ -385,11 +385,34 @@ std::string_view trim_bytes(std::string_view bytes) {
   return bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
 }
 
-std::wstring trim(std::wstring_view text) {
+std::wstring_view trim_view(std::wstring_view text) {
   const auto first = text.find_first_not_of(L' ');
   if (first == std::wstring_view::npos) return {};
-  const auto last = text.find_last_not_of(L' ');
-  return std::wstring(text.substr(first, last - first + 1));
+  return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+std::wstring trim(std::wstring_view text) { return std::wstring(trim_view(text)); }
+
+namespace {
+
+template <typename Text>
+std::vector<Text> lines_at(Text text, Text line_end) {
+  std::vector<Text> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find(line_end);
+    lines.push_back(text.substr(0, end));
+    if (end == Text::npos) break;
+    text.remove_prefix(end + line_end.size());
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) { return lines_at(text, std::string_view("\r\n")); }
+
+std::vector<std::wstring_view> split_lines(std::wstring_view text) {
+  return lines_at(text, std::wstring_view(L"\r\n"));
 }
 
 std::wstring to_upper(std::wstring_view text) {

@@ -25,6 +25,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kyr {
 
@@ -68,6 +69,7 @@ std::wstring from_utf8(std::string_view bytes);
 // Small text helpers in the system's own sense of blanks (space only, like
 // the profile reader and the INI values) and of letter case (ASCII and Latin).
 std::wstring trim(std::wstring_view text);            // spaces at both ends
+std::wstring_view trim_view(std::wstring_view text);  // the same, as a view
 // The same on code-page bytes (a space is never part of a double-byte
 // character).
 std::string_view trim_bytes(std::string_view bytes);
@@ -75,5 +77,26 @@ std::wstring to_upper(std::wstring_view text);
 bool iequals(std::wstring_view a, std::wstring_view b);
 // Case-insensitive text order, as the sorted list boxes keep their entries.
 int icompare(std::wstring_view a, std::wstring_view b);
+
+// Calls visit(piece) for each piece of the text between separators, the one
+// after the last separator included (empty or not); an empty separator
+// leaves the text whole.
+template <class Visit>
+void for_each_piece(std::wstring_view text, std::wstring_view separator, Visit&& visit) {
+  if (separator.empty()) {
+    visit(text);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::wstring_view::npos;
+       start = end + separator.size())
+    visit(text.substr(start, end - start));
+  visit(text.substr(start));
+}
+
+// The lines of a text at CR LF, each taken whole: a last line without CR LF
+// counts, nothing follows a final CR LF, and an empty text has none.
+std::vector<std::string_view> split_lines(std::string_view text);
+std::vector<std::wstring_view> split_lines(std::wstring_view text);
 
 }  // namespace kyr

@@ -30,6 +30,10 @@ struct OperationError {
   std::wstring outcome_text = {};
 };
 
+// Throws the operation's own failure under the general error box's title
+// ("error"); "Error: " + text in msg.txt.
+[[noreturn]] void refuse(std::wstring text);
+
 // The program ends with this status. What it had to say is said by then.
 struct ProgramEnd {
   ExitStatus status;

@@ -48,6 +48,8 @@ void exit_msg(State& state, std::wstring_view message) {
   throw ProgramEnd{status};
 }
 
+void refuse(std::wstring text) { throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)}; }
+
 void RememberedFailure::report(std::wstring_view title) const {
   if (last_) throw OperationError{std::wstring(title), *last_};
 }

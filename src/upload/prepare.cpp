@@ -27,24 +27,6 @@ constexpr std::size_t kProgressLines = 1000;
 // progress between the steps.
 constexpr std::size_t kSortRun = std::size_t{1} << 16;
 
-// Calls `piece` for each piece of `text` cut at `separator`; an empty
-// separator leaves the text whole.
-template <typename Piece>
-void for_each_piece(std::wstring_view text, std::wstring_view separator, Piece piece) {
-  if (separator.empty()) {
-    piece(std::size_t{0}, text);
-    return;
-  }
-  std::size_t index = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator);
-    if (end == std::wstring_view::npos) break;
-    piece(index++, text.substr(0, end));
-    text.remove_prefix(end + separator.size());
-  }
-  piece(index, text);
-}
-
 // Upper case, digits and letters only.
 std::wstring search_text(std::wstring_view field) {
   std::wstring out;
@@ -89,13 +71,15 @@ std::wstring fixed_width_record(std::wstring_view line, const TableLayout& layou
 
 std::wstring separated_record(std::wstring_view line, const TableLayout& layout) {
   std::wstring record;
-  for_each_piece(line, layout.separator, [&](std::size_t index, std::wstring_view piece) {
+  std::size_t index = 0;
+  for_each_piece(line, layout.separator, [&](std::wstring_view piece) {
     if (index == 0) {
       record = record_key(piece);
       record += kFieldEnd;
     } else {
       append_field(record, index, piece, layout);
     }
+    ++index;
   });
   return record;
 }
@@ -103,23 +87,6 @@ std::wstring separated_record(std::wstring_view line, const TableLayout& layout)
 // The record line of a main line, whether or not the terminal takes it.
 std::wstring any_main_record(std::wstring_view line, const TableLayout& layout) {
   return layout.widths.empty() ? separated_record(line, layout) : fixed_width_record(line, layout);
-}
-
-// Lines of a text at CR LF; a last line without CR LF counts too, an empty
-// text has none.
-template <typename Text>
-std::vector<Text> split_lines(Text text, Text line_end) {
-  std::vector<Text> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find(line_end);
-    if (end == Text::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + line_end.size());
-  }
-  return lines;
 }
 
 // Sorts with the progress called between the steps, so that the window
@@ -264,7 +231,7 @@ class PreparedFile {
   // Builds every line's record line, reporting progress as it goes. The
   // count shown is the file's lines and the one after them.
   void build(std::size_t file_index, const PrepareProgress& progress) {
-    const std::vector<std::string_view> pieces = split_lines(text_, kCrLf);
+    const std::vector<std::string_view> pieces = split_lines(text_);
     total_ = pieces.size() + 1;
     lines_.reserve(pieces.size());
     // A record line holds the line's bytes, a padded key and a 01 a field.
@@ -484,8 +451,7 @@ std::wstring_view skip_older_header(std::wstring_view text) {
 
 std::vector<std::wstring_view> record_pieces(std::wstring_view record) {
   std::vector<std::wstring_view> pieces;
-  for_each_piece(record, std::wstring_view(&kFieldEnd, 1),
-                 [&](std::size_t, std::wstring_view piece) { pieces.push_back(piece); });
+  for_each_piece(record, std::wstring_view(&kFieldEnd, 1), [&](std::wstring_view piece) { pieces.push_back(piece); });
   // The piece after the final 01 is no field.
   if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
   return pieces;
@@ -554,8 +520,8 @@ std::wstring secondary_record(std::wstring_view line, std::size_t file_number, c
   if (text.empty()) return {};
   std::wstring record;
   std::size_t pieces = 0;
-  for_each_piece(text, layout.separator, [&](std::size_t index, std::wstring_view piece) {
-    ++pieces;
+  for_each_piece(text, layout.separator, [&](std::wstring_view piece) {
+    const std::size_t index = pieces++;
     if (index == 0) {
       record = record_key(L"x" + std::to_wstring(file_number) + trim(piece));
       record += kFieldEnd;
@@ -641,7 +607,7 @@ std::string older_upload_buffer(const std::vector<LookupFile>& files, bool heade
       text = skip_older_header(text);
       skipped = 1;
     }
-    const std::vector<std::wstring_view> lines = split_lines(text, kWideCrLf);
+    const std::vector<std::wstring_view> lines = split_lines(text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
       if (i == 0 && progress && (k + 1) % kProgressLines == 0) progress(k + 1, lines.size());
       const std::wstring_view line = lines[k];

@@ -61,10 +61,6 @@ UploadSettings read_settings(State& state, const DataSettings& settings) {
   return upload;
 }
 
-[[noreturn]] void refuse(std::wstring text) {
-  throw OperationError{std::wstring(kOperationErrorTitle), std::move(text)};
-}
-
 std::filesystem::path lookup_path(const State& state, std::wstring_view name, std::wstring_view prefix = L"") {
   return state.program_path(L"ini/" + std::wstring(prefix) + std::wstring(name));
 }
@@ -166,20 +162,8 @@ void require_room(const State& state, const std::vector<std::size_t>& lengths) {
                     std::wstring(tr(state, texts::flash_full_end)));
 }
 
-// The buffer's lines, each taken whole.
-std::vector<std::string_view> buffer_lines(std::string_view buffer) {
-  std::vector<std::string_view> lines;
-  while (!buffer.empty()) {
-    const std::size_t end = buffer.find("\r\n");
-    lines.push_back(buffer.substr(0, end));
-    if (end == std::string_view::npos) break;
-    buffer.remove_prefix(end + 2);
-  }
-  return lines;
-}
-
 Packed pack(const State& state, std::string_view buffer, bool batch_flag) {
-  const std::vector<std::string_view> lines = buffer_lines(buffer);
+  const std::vector<std::string_view> lines = split_lines(buffer);
   Packed packed;
   packed.lines = lines.size();
   std::size_t last = lines.size();
