@@ -1,0 +1,37 @@
+// The system update is compiled first, into the lines it will send, and then
+// sent. Compiling is pure (settings texts in, lines out), so a bad value stops
+// the run before the terminal hears anything.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kyr::sysupdate {
+
+// What the sender does after writing a line (and its CR).
+enum class Then {
+  acknowledgement,  // wait for the terminal's "%"
+  pause,            // the first half of a two-line definition: 300 ms, nothing read
+};
+
+struct UpdateLine {
+  std::wstring text;  // without the CR
+  Then then = Then::acknowledgement;
+
+  bool operator==(const UpdateLine&) const = default;
+};
+
+using UpdateLines = std::vector<UpdateLine>;
+
+// A settings value that cannot be sent as it stands: it would break its line
+// or overflow its field. Names the file, the section and key, and the value,
+// so that the site can find and mend it.
+struct RefusedValue {
+  std::wstring file;    // as the site knows it: "sys.ini", "FRM3.ini", ...
+  std::wstring key;     // "[Message] 5", "TXT02", "appendix line 4", ...
+  std::wstring value;
+  std::wstring reason;  // what is wrong with it, in the system's words
+};
+
+}  // namespace kyr::sysupdate
