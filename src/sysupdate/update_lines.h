@@ -3,7 +3,6 @@
 // the run before the terminal hears anything.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,18 @@ using UpdateLines = std::vector<UpdateLine>;
 // A settings value that cannot be sent as it stands: it would break its line
 // or overflow its field. Names the file, the section and key, and the value,
 // so that the site can find and mend it.
+// Thrown by the compilers; the sender's caller turns it into the message.
 struct RefusedValue {
-  std::wstring file;    // as the site knows it: "sys.ini", "FRM3.ini", ...
-  std::wstring key;     // "[Message] 5", "TXT02", "appendix line 4", ...
+  enum class Problem {
+    backquote,     // "`" ends the terminal's text early
+    delete_byte,   // byte 7F ends a stored form line early
+    number_range,  // does not fit a signed 32-bit number
+    too_long,      // its first characters overflow their field in the code page
+  };
+  std::wstring file;  // as the site knows it: "sys.ini", "FRM3.ini", ...
+  std::wstring key;   // "[Message] 5", "[Form] TXT02", "appendix line 4", ...
   std::wstring value;
-  std::wstring reason;  // what is wrong with it, in the system's words
+  Problem problem;
 };
 
 }  // namespace kyr::sysupdate
