@@ -63,10 +63,18 @@ MasterIndex load_master(const State& state, const DataSettings& settings) {
   return MasterIndex(std::move(text), state.settings.field_sep);
 }
 
+struct Received {
+  std::wstring text;  // the replies joined, their 01 bytes removed
+  // The plus store's last block asked for was full: it may hold more.
+  bool plus_store_cut = false;
+};
+
 // One block of a store into `received`; false when it was the store's last.
 bool fetch_block(State& state, int number, std::wstring_view word, std::wstring& received) {
   Window& window = state.io.window;
   window.set_label_visible(!window.label_visible());
+  // How many blocks will come is not known before the last arrives.
+  window.set_progress(number, -1);
   send_line(state, hex_text(number) + std::wstring(word));
   rec_data(state);
   const std::wstring& reply = state.link.rx_text;
@@ -78,17 +86,21 @@ bool fetch_block(State& state, int number, std::wstring_view word, std::wstring&
 }
 
 // Every record the terminal holds: its ">DATA+" store, then ">DATA".
-std::wstring receive_records(State& state) {
-  std::wstring received;
+Received receive_records(State& state) {
+  Received received;
+  received.plus_store_cut = true;
   for (int n = 1; n <= kPlusStoreBlocks; ++n) {
-    if (!fetch_block(state, n, L" >DATA+", received)) break;
+    if (!fetch_block(state, n, L" >DATA+", received.text)) {
+      received.plus_store_cut = false;
+      break;
+    }
   }
   for (int n = 1; n <= kStoreBlocks; ++n) {
     if (n % kBlockProgressEvery == 0) {
       show_status(state, std::to_wstring(n) + L"\r\n" + std::wstring(tr(state, texts::downloading)));
       state.io.window.do_events();
     }
-    if (!fetch_block(state, n, L" >DATA", received)) break;
+    if (!fetch_block(state, n, L" >DATA", received.text)) break;
   }
   return received;
 }
@@ -223,9 +235,11 @@ void dl_Click(State& state) {
 
   send_line(state, L"HEX ECHO");
   rec_ok(state);
-  ReceivedRecords received = split_records(receive_records(state), {
+  Received replies = receive_records(state);
+  ReceivedRecords received = split_records(replies.text, {
       state.settings.field_sep, state.settings.record_sep,
       [&settings](std::wstring_view id) { return settings.file_entry(id).find(L',') != std::wstring::npos; }});
+  replies.text = {};
   for (ReceivedFile& file : received.files) subtotal(state, settings, file);
   std::vector<OutputFile> files = name_files(state, settings, received);
 
@@ -236,6 +250,7 @@ void dl_Click(State& state) {
   state.io.window.set_progress(0, 0);
   failure.report(kRuntimeErrorTitle);
   report_unstored(state, received);
+  if (replies.plus_store_cut) refuse(std::wstring(tr(state, texts::plus_store_cut)));
 
   // Every record is on disk: only now may the terminal forget them.
   if (settings.clears_terminal()) clear_terminal_data(state, NumberBase::already_hex);

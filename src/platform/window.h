@@ -72,7 +72,8 @@ class Window {
   virtual bool label_visible() const = 0;
 
   // Progress of long work beside the status text: done of total; a total of
-  // 0 hides it.
+  // 0 hides it, a negative one shows work going on towards an end not known
+  // yet (a busy bar).
   virtual void set_progress(long done, long total) = 0;
 
   // Timer1: interval in milliseconds; 0 stops it.

@@ -61,6 +61,10 @@ inline constexpr Text records_unit{L" 笔", L" 筆"};
 // Received records the download cannot store; each followed by the
 // identifiers concerned.
 inline constexpr Text id_not_number{L"档案代号无效: ", L"檔案代號無效: "};
+// The plus store answered all 256 blocks a download asks for in full: what
+// may lie beyond was not fetched, so the terminal keeps everything.
+inline constexpr Text plus_store_cut{L"附加资料超过256块, 终端机资料未清除, 请再下载一次",
+                                     L"附加資料超過256塊, 終端機資料未清除, 請再下載一次"};
 inline constexpr Text too_many_ids{L"档案超过30个, 未存: ", L"檔案超過30個, 未存: "};
 inline constexpr Text bad_output_name{L"[File] 档名无效: ", L"[File] 檔名無效: "};
 inline constexpr Text same_output_name{L"[File] 档名重复: ", L"[File] 檔名重複: "};

@@ -145,6 +145,9 @@ TEST_F(QtWindowTest, ProgressBarShowsTheShareDoneAndHidesAtZeroTotal) {
   window_.set_progress(3'000'000'000L, 6'000'000'000L);
   EXPECT_NEAR(static_cast<double>(bar->value()) / bar->maximum(), 0.5, 0.001);
   EXPECT_GT(bar->geometry().top(), label()->geometry().top()) << "the bar lies along the status text's bottom";
+  window_.set_progress(7, -1);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 0) << "an unknown total shows a busy bar";
   window_.set_progress(0, 0);
   EXPECT_FALSE(bar->isVisible());
 }

@@ -90,13 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"SixtyTwoPlusOne", 0, 63, {"1 >DATA+", "1 >DATA", "2 >DATA", "3 >DATA"}}),
     [](const auto& p) { return p.param.name; });
 
-// The plus store is asked for 256 blocks at most.
-TEST_F(DownloadTest, PlusStoreStopsAfterBlock100Hex) {
-  for (int i = 0; i < 256 * 31; ++i) terminal.add_plus_record(record("1", "P" + std::to_string(i), 1));
-  EXPECT_EQ(download(), ExitStatus::ok);
+// The plus store is asked for 256 blocks at most. When the last is full,
+// more may wait behind it: the files are written, the terminal keeps
+// everything, and the run ends in an error.
+TEST_F(DownloadTest, PlusStoreStopsAfterBlock100HexAndKeepsTheTerminalWhenItWasFull) {
+  for (int i = 0; i < 256 * 31 + 5; ++i) terminal.add_plus_record(record("1", "P" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::error);
   const Lines& sent = terminal.transcript();
   EXPECT_NE(std::find(sent.begin(), sent.end(), "100 >DATA+"), sent.end());
   EXPECT_EQ(std::find(sent.begin(), sent.end(), "101 >DATA+"), sent.end());
+  EXPECT_FALSE(cleared());
+  EXPECT_EQ(terminal.plus_records().size(), 256u * 31 + 5);
+  const std::string text = dir.read("data/1x.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 256 * 31);
+  EXPECT_NE(msg().find("256"), std::string::npos);
+}
+
+TEST_F(DownloadTest, PlusStoreEndingInTheLastBlockIsCleared) {
+  for (int i = 0; i < 256 * 31 - 1; ++i) terminal.add_plus_record(record("1", "P" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_TRUE(cleared());
 }
 
 struct ClearCase {

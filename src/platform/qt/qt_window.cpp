@@ -105,8 +105,13 @@ void QtWindow::set_label_visible(bool visible) {
 
 void QtWindow::set_progress(long done, long total) {
   QProgressBar* bar = form_->progress();
-  if (total <= 0) {
+  if (total == 0) {
     bar->hide();
+    return;
+  }
+  if (total < 0) {
+    bar->setRange(0, 0);
+    bar->show();
     return;
   }
   // QProgressBar counts in int: scale large totals down together.
