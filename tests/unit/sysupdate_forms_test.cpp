@@ -174,26 +174,24 @@ TEST(FormCompiler, NumberedSeriesStopAtTheirLastKey) {
   struct Case {
     std::wstring stem;
     std::wstring entry;
-    std::size_t lines_per_entry;
-    std::size_t compiled;  // entries
+    std::wstring mark;  // in each line the entry compiles to (one per entry)
+    std::size_t compiled;
   };
   const std::vector<Case> cases = {
-      {L"SCR", L"1,1,\"s\"", 1, 99},
-      {L"TXT", L"1,1,\"t\",1,1", 1, 99},
-      {L"DAT", L"1,1,1", 1, 30},
-      {L"MOV", L"1,1", 2, 30},
+      {L"SCR", L"1,1,\"s\"", L"S> s", 99},
+      {L"TXT", L"1,1,\"t\",1,1", L"V> t", 99},
+      {L"DAT", L"1,1,1", L" FTXTDIS ", 30},
+      {L"MOV", L"1,1", L" >FTXT COUNT ", 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_utf8(c.stem));
     std::wstring ini = L"[Form]\r\nTYPE=FORM\r\nDAT01=1,1,1\r\n";
-    for (int n = 1; n <= 100; ++n) ini += c.stem + (n < 10 ? L"0" : L"") + std::to_wstring(n) + L"=" + c.entry + L"\r\n";
+    for (int n = 1; n <= 100; ++n)
+      ini += c.stem + (n < 10 ? L"0" : L"") + std::to_wstring(n) + L"=" + c.entry + L"\r\n";
     const Lines lines = body(ini);
-    const auto count = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) {
-      return c.stem == L"SCR" ? l.ends_with(L"S> s") : c.stem == L"TXT" ? l.ends_with(L"V> t")
-             : c.stem == L"DAT" ? l.ends_with(L"FTXTDIS ") : l.find(L"FTXT COUNT") != std::wstring::npos ||
-                                                                  l.starts_with(L"FBUF @");
-    }));
-    EXPECT_EQ(count, c.lines_per_entry * c.compiled);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::wstring& line) { return line.find(c.mark) != std::wstring::npos; }),
+              static_cast<std::ptrdiff_t>(c.compiled));
   }
 }
 
