@@ -189,10 +189,10 @@ UpdateLine user_line(std::wstring_view record, std::wstring_view field_sep, std:
   std::size_t index = 0;
   for_each_piece(record, field_sep, [&](std::wstring_view field) {
     if (index >= user_fields) return;
-    const Setting setting{L"user.txt",
-                          L"user line " + std::to_wstring(number) + L" field " +
-                              std::to_wstring(index + 1),
-                          std::wstring(field)};
+    const Setting setting{
+        L"user.txt",
+        L"user line " + std::to_wstring(number) + L" field " + std::to_wstring(index + 1),
+        std::wstring(field)};
     cells[index++] = hex_text(whole_number(setting, number_value(field)));
   });
   for (; index < user_fields; ++index) cells[index] = L"0";
@@ -207,7 +207,8 @@ std::wstring ip_to_hex(std::wstring_view address) {
   const std::wstring padded = std::wstring(address) + L"...";
   for_each_piece(padded, L".", [&](std::wstring_view octet) { octets.push_back(octet); });
   std::wstring hex;
-  for (int i = 3; i >= 0; --i) hex += low_byte_hex(number_value(octets[static_cast<std::size_t>(i)]));
+  for (int i = 3; i >= 0; --i)
+    hex += low_byte_hex(number_value(octets[static_cast<std::size_t>(i)]));
   return hex;
 }
 
@@ -244,7 +245,8 @@ UpdateLines network_lines(const IniFile& ip_ini, double term_id, CodePage cp) {
   lines.push_back({ip_to_hex(terminal.own(L"MASK").value) + L" FBUF 48 + ! ECHO"});
   const auto address_line = [&](std::wstring_view key_name, std::wstring_view offset) {
     const std::wstring address = terminal.falling_back(key_name).value;
-    if (!address.empty()) lines.push_back({ip_to_hex(address) + L" FBUF " + std::wstring(offset) + L" + ! ECHO"});
+    if (!address.empty())
+      lines.push_back({ip_to_hex(address) + L" FBUF " + std::wstring(offset) + L" + ! ECHO"});
   };
   address_line(L"GATEWAY", L"4C");
   address_line(L"DNS", L"50");
@@ -306,8 +308,10 @@ UpdateLines settings_update_lines(const SettingsSources& sources) {
   if (!sources.older_build)
     append(lines, network_lines(sources.ip_ini, sources.term_id, sources.cp));
   append(lines, system_settings_lines(sources.sys_ini, sources.file_ini, sources.current_year));
-  const std::wstring field_sep = separator_text(sources.file_ini.get(L"File", L"FIELDS"), sources.cp);
-  const std::wstring record_sep = separator_text(sources.file_ini.get(L"File", L"RECORD"), sources.cp);
+  const std::wstring field_sep =
+      separator_text(sources.file_ini.get(L"File", L"FIELDS"), sources.cp);
+  const std::wstring record_sep =
+      separator_text(sources.file_ini.get(L"File", L"RECORD"), sources.cp);
   append(lines, user_lines(sources.user_text, field_sep, record_sep));
   return lines;
 }

@@ -56,7 +56,10 @@ UpdateLines system_settings_lines(const IniFile& sys_ini, const IniFile& file_in
 // The user block from user.txt's text: the ##PWR definition, "FBUFFF ECHO",
 // one line per non-empty record among the first 253 after the header, and
 // "2000 4K>FLASH ECHO". No lines when the text is only spaces, so that the
-// terminal keeps the users it has.
+// terminal keeps the users it has. A field that does not fit is refused as
+// "user line N field M": N counts the records after the header from 1, M the
+// fields from 1, as the site reads its file. With an empty field separator a
+// record is one field and the others are 0.
 UpdateLines user_lines(std::wstring_view user_text, std::wstring_view field_sep,
                        std::wstring_view record_sep);
 
