@@ -14,7 +14,7 @@ home="$PWD/examples/demo"
 work="$(mktemp -d)"
 trap 'kill "$sim_pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
-build/sim/kyrsim --speed 19200 --id -1 --flash-type 8 --records "$home/records.txt" \
+build/sim/kyrsim --speed 19200 --id 12345 --flash-type 8 --records "$home/records.txt" \
   --link "$work/ttyKYR" --ready "$work/ready" --dump "$work/terminal.dump" >/dev/null &
 sim_pid=$!
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
@@ -46,9 +46,14 @@ kill -TERM "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
 echo "--- what reached the terminal (kyrsim's state) ---"
 # Data blocks and flash pages in short: their sizes, not their bytes.
-awk '/^flash\./ { next }
-     /^block=/ { printf "block=(%d bytes)\n", (length($0) - 6) / 2; next }
-     /^page\./ { pages++; bytes += (length($0) - index($0, "=")) / 2; next }
-     { print }
-     END { if (pages) printf "flash: %d pages written (%d bytes, each page up to its last written byte)\n", pages, bytes }' \
-  "$work/terminal.dump"
+# The form lines F>> stored show once more as form.<n>=; texts are GBK.
+iconv -c -f GBK -t UTF-8 "$work/terminal.dump" |
+  awk '/^flash\./ { next }
+       /^line=F>> / { stored++; next }
+       /^block=/ { printf "block=(%d bytes)\n", (length($0) - 6) / 2; next }
+       /^page\./ { pages++; bytes += (length($0) - index($0, "=")) / 2; next }
+       { print }
+       END {
+         if (stored) printf "(%d F>> lines stored form text: see form.<n>)\n", stored
+         if (pages) printf "flash: %d pages written (%d bytes, each page up to its last written byte)\n", pages, bytes
+       }'

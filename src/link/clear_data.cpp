@@ -14,8 +14,6 @@ namespace kyr {
 
 namespace {
 
-constexpr std::wstring_view kClearCode = L"740261";
-
 constexpr int kLargeFlashType = 8;
 constexpr int kBackupDays = 31;
 
@@ -32,7 +30,7 @@ void del_Click(State& state) {
   Window& window = state.io.window;
   // Clear data has no command word: whoever starts it answers the question.
   const auto answer = window.input_box(tr(state, texts::clear_question), tr(state, texts::clear_title), L"");
-  if (!answer || to_upper(*answer) != kClearCode) return;
+  if (!answer || to_upper(*answer) != texts::kConfirmationCode) return;
   // The label is hidden while the buttons are shown; show it for the wait.
   window.set_label_visible(true);
   show_status(state, tr(state, texts::clearing));

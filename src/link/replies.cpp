@@ -102,6 +102,16 @@ void send_line(State& state, std::wstring_view text) {
   if (!write_line(state, text)) link_lost(state);
 }
 
+void send_and_wait(State& state, std::wstring_view line) {
+  send_line(state, line);
+  rec_ok(state);
+}
+
+void send_and_pause(State& state, std::wstring_view line) {
+  send_line(state, line);
+  state.io.clock.sleep(kDefinitionPause);
+}
+
 bool write_block(State& state, std::string_view bytes) {
   std::string block(bytes);
   block.push_back('\0');

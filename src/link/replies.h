@@ -11,6 +11,7 @@
 // OperationError with the lost-link text, which ends the run.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ bool write_line(State& state, std::wstring_view text);
 
 // Waits for "%" anywhere in rx_text (emptied first).
 void rec_ok(State& state);
+
+// A line and its acknowledgement.
+void send_and_wait(State& state, std::wstring_view line);
+// The first line of a definition sent in two: the terminal reads on without
+// an acknowledgement, so a fixed pause gives it time to take the line.
+inline constexpr std::chrono::milliseconds kDefinitionPause{300};
+void send_and_pause(State& state, std::wstring_view line);
 // Waits until one poll reads something and appends it to rx_text.
 void rec_data1(State& state);
 // Collects rx_text (emptied first) until its last character is Chr(1).

@@ -51,6 +51,10 @@ struct VariantProfile {
   std::size_t last_record_min_length;
   // The download takes FIELDS and RECORD from [Download] before [File].
   bool download_section;
+  // The system update writes the network block from ip.ini, and the forms'
+  // lookup display copies fields (the MOV series).
+  bool network_block;
+  bool form_mov_series;
 };
 
 inline constexpr VariantProfile kCurrentBuild{
@@ -66,6 +70,8 @@ inline constexpr VariantProfile kCurrentBuild{
     .prepared_copies = true,
     .last_record_min_length = 0,
     .download_section = true,
+    .network_block = true,
+    .form_mov_series = true,
 };
 
 inline constexpr VariantProfile kOlderBuild{
@@ -81,6 +87,8 @@ inline constexpr VariantProfile kOlderBuild{
     .prepared_copies = false,
     .last_record_min_length = 65,
     .download_section = false,
+    .network_block = false,
+    .form_mov_series = false,
 };
 
 // The devices the program talks through. Owned by main() (or a test).

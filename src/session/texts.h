@@ -63,13 +63,30 @@ inline constexpr Text records_unit{L" 笔", L" 筆"};
 inline constexpr Text id_not_number{L"档案代号无效: ", L"檔案代號無效: "};
 // The plus store answered all 256 blocks a download asks for in full: what
 // may lie beyond was not fetched, so the terminal keeps everything.
-inline constexpr Text plus_store_cut{L"附加资料超过256块, 终端机资料未清除, 请再下载一次",
-                                     L"附加資料超過256塊, 終端機資料未清除, 請再下載一次"};
+inline constexpr Text plus_store_cut{L"附加资料超过256块, 终端机资料未清除",
+                                     L"附加資料超過256塊, 終端機資料未清除"};
 inline constexpr Text too_many_ids{L"档案超过30个, 未存: ", L"檔案超過30個, 未存: "};
 inline constexpr Text bad_output_name{L"[File] 档名无效: ", L"[File] 檔名無效: "};
 inline constexpr Text same_output_name{L"[File] 档名重复: ", L"[File] 檔名重複: "};
 // Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
 inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
+
+// The code that both questions, clear data and the system update, ask for.
+inline constexpr std::wstring_view kConfirmationCode = L"740261";
+
+// The system update.
+inline constexpr Text system_question{L"确定执行系统更新? [740261]", L"確定執行系統更新? [740261]"};
+inline constexpr Text system_title{L"系统更新", L"系統更新"};
+inline constexpr Text system_updating{L"系统讯息更新中......", L"系統訊息更新中......"};
+inline constexpr Text clearing_forms{L"清除旧表单程式......", L"清除舊表單程式......"};
+// Below the form file's name.
+inline constexpr Text updating_form{L"表单程式更新中......", L"表單程式更新中......"};
+inline constexpr Text system_done{L"更新完成!", L"更新完成!"};
+// A settings value the update cannot send: "<file> <key>=<value>: <why>".
+inline constexpr Text value_has_backquote{L"含有字元 ` , 无法传送", L"含有字元 ` , 無法傳送"};
+inline constexpr Text value_has_delete{L"含有字元 7F, 无法传送", L"含有字元 7F, 無法傳送"};
+inline constexpr Text value_too_large{L"数值超出范围", L"數值超出範圍"};
+inline constexpr Text value_too_long{L"前30个字超过30个位元组", L"前30個字超過30個位元組"};
 }  // namespace texts
 
 // Titles that do not change with the language.

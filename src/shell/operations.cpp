@@ -5,28 +5,18 @@
 
 #include "download/download.h"
 #include "link/clear_data.h"
-#include "session/texts.h"
+#include "sysupdate/sysupdate.h"
 #include "upload/upload.h"
 
 namespace kyr {
-
-namespace {
-
-// A command word whose operation this build does not carry yet must not be
-// mistaken for success by the calling program.
-void not_available(State& state) {
-  throw OperationError{std::wstring(tr(state, texts::error_title)),
-                       state.command_line + L" is not available in this build"};
-}
-
-}  // namespace
 
 std::span<const Operation> operations() {
   static const std::array table{
       Operation{Button::ul, L"UPLOAD", ul_Click},
       Operation{Button::dl, L"DOWNLOAD", dl_Click},
       Operation{std::nullopt, L"DOWNLOAD#", dl_Click},
-      Operation{std::nullopt, L"SYSTEM", not_available, true},
+      // The update hides the buttons itself, once its question is answered.
+      Operation{Button::sys, L"SYSTEM", sys_Click, true},
       Operation{Button::del, L"", del_Click, true},
   };
   return table;

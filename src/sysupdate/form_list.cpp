@@ -68,7 +68,10 @@ std::wstring forth_appendix(std::wstring_view file_text) {
 UpdateLines forth_lines(std::wstring_view appendix, std::wstring_view file_name) {
   UpdateLines lines;
   int number = 0;  // 0 is the rest of the marker's own line, never sent
-  for_each_piece(appendix, L"\r\n", [&](std::wstring_view piece) {
+  // Lines end in CR LF or, as a Linux editor writes them, in LF alone: an
+  // appendix must not vanish for its line ends.
+  for_each_piece(appendix, L"\n", [&](std::wstring_view piece) {
+    if (piece.ends_with(L'\r')) piece.remove_suffix(1);
     const int line_number = number++;
     const std::wstring_view line = trim_view(piece);
     if (line_number == 0 || line.empty() || line.starts_with(L"\\ ")) return;

@@ -21,9 +21,6 @@ namespace kyr {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-constexpr milliseconds kDefinitionPause{300};
 constexpr int kLargeFlashType = 8;
 
 // What the upload reads of ini\file.ini.
@@ -190,15 +187,6 @@ Packed pack(const State& state, std::string_view buffer, bool batch_flag) {
   return packed;
 }
 
-void send_and_wait(State& state, std::wstring_view line) {
-  send_line(state, line);
-  rec_ok(state);
-}
-
-void send_and_pause(State& state, std::wstring_view line) {
-  send_line(state, line);
-  state.io.clock.sleep(kDefinitionPause);
-}
 
 // UL1 takes a block into FBUF up to its 00 byte; UL2 writes FBUF's records
 // into their flash slots from J on. Numbers are hexadecimal.

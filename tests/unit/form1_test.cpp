@@ -162,8 +162,7 @@ TEST_P(DispatchTest, WordsThatNameNoOperationEndWithOk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Form1, DispatchTest,
-    ::testing::Values(DispatchCase{L"HELLO", "OK\r\n"}, DispatchCase{L"UPLOAD ", "OK\r\n"},
-                      DispatchCase{L"system", "Error: system is not available in this build\r\n"}));
+    ::testing::Values(DispatchCase{L"HELLO", "OK\r\n"}, DispatchCase{L"UPLOAD ", "OK\r\n"}));
 
 // The command word's operation starts right after the buttons are shown:
 // no window event may slip in between (a click would start a second one).

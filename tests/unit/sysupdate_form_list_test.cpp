@@ -79,7 +79,7 @@ TEST(FormList, AppendixLinesSkipTheMarkerLineBlanksAndComments) {
   const std::vector<Case> cases = {
       {L"rest\r\n: X 1 ;", {L": X 1 ;"}},
       {L"\r\n   \\ note\r\n\\note\r\n  : Y  2 ;  \r\n\r\n \r\n\\", {L"\\note", L": Y  2 ;", L"\\"}},
-      {L"\n: X 1 ;\n: Y 2 ;", {}},  // LF line ends: one line, the marker's own
+      {L"\n: X 1 ;\r\n: Y 2 ;\n", {L": X 1 ;", L": Y 2 ;"}},  // LF line ends too
       {L"", {}},
   };
   for (const auto& c : cases) {
