@@ -1,0 +1,39 @@
+#include "platform/posix/commands.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace kyr {
+
+CommandShell::Handle PosixCommandShell::start_hidden(const std::string& line) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::string shell = "/bin/sh";
+  std::string option = "-c";
+  std::string command = line;
+  char* argv[] = {shell.data(), option.data(), command.data(), nullptr};
+  pid_t pid = -1;
+  const int result = ::posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return result == 0 ? pid : -1;
+}
+
+bool PosixCommandShell::running(Handle handle) {
+  if (handle <= 0) return false;
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(static_cast<pid_t>(handle), &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace kyr

@@ -1,0 +1,116 @@
+#include "setup/site.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "setup/texts.h"
+
+namespace kyr::setup {
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string group_of(const std::filesystem::path& device) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) return {};
+  const group* owner = ::getgrgid(info.st_gid);
+  return owner ? owner->gr_name : "";
+}
+
+std::wstring filled(std::wstring_view text, std::string_view first, std::string_view second = {}) {
+  std::wstring result(text);
+  const std::pair<std::wstring, std::wstring> fields[] = {{L"%1", from_utf8(first)}, {L"%2", from_utf8(second)}};
+  for (const auto& [mark, value] : fields) {
+    for (auto at = result.find(mark); at != std::wstring::npos; at = result.find(mark, at + value.size())) {
+      result.replace(at, mark.size(), value);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string termlink_user() {
+  if (std::string chosen = env("KYR_USER"); !chosen.empty()) return chosen;
+  if (std::string caller = env("SUDO_USER"); !caller.empty() && ::geteuid() == 0) return caller;
+  const passwd* self = ::getpwuid(::getuid());
+  return self ? self->pw_name : std::to_string(::getuid());
+}
+
+std::string serial_group() {
+  std::error_code ec;
+  std::vector<std::filesystem::path> devices;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("ttyUSB") || name.starts_with("ttyACM")) devices.push_back(entry.path());
+  }
+  std::sort(devices.begin(), devices.end());
+  for (const auto& device : devices) {
+    if (std::string group = group_of(device); !group.empty()) return group;
+  }
+  return "dialout";
+}
+
+SerialAccess serial_access(const std::string& user, const std::string& group) {
+  const passwd* account = ::getpwnam(user.c_str());
+  if (account == nullptr) return SerialAccess::no_such_user;
+  if (account->pw_uid == 0) return SerialAccess::allowed;
+  const struct group* wanted = ::getgrnam(group.c_str());
+  if (wanted == nullptr) return SerialAccess::not_member;
+  const gid_t primary = account->pw_gid;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  while (::getgrouplist(user.c_str(), primary, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), wanted->gr_gid) != groups.end() ? SerialAccess::allowed
+                                                                                : SerialAccess::not_member;
+}
+
+std::string udev_rule(std::string_view group) {
+  const std::string g(group);
+  return "# USB serial adapters for the KYR data terminal: the group " + g +
+         " may open them,\n"
+         "# and FTDI adapters pass each byte on after 1 ms instead of 16 ms.\n"
+         "SUBSYSTEM==\"tty\", KERNEL==\"ttyUSB[0-9]*|ttyACM[0-9]*\", GROUP=\"" + g + "\", MODE=\"0660\"\n"
+         "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"\n";
+}
+
+std::filesystem::path udev_folder() {
+  const std::string chosen = env("KYR_UDEV_DIR");
+  return chosen.empty() ? std::filesystem::path("/etc/udev/rules.d") : std::filesystem::path(chosen);
+}
+
+std::wstring prepare_site(int language) {
+  const SiteTexts& texts = site_texts_for(language);
+  const std::string user = termlink_user();
+  const std::string group = serial_group();
+  std::wstring report;
+  switch (serial_access(user, group)) {
+    case SerialAccess::allowed: report = filled(texts.serial_ok, user, group); break;
+    case SerialAccess::not_member: report = filled(texts.serial_missing, user, group); break;
+    case SerialAccess::no_such_user: report = filled(texts.no_such_user, user); break;
+  }
+  report += L"\n";
+  if (::geteuid() != 0) return report + std::wstring(texts.rule_skipped);
+  const std::filesystem::path folder = udev_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path rule = folder / kUdevRuleName;
+  write_bytes(rule, udev_rule(group));
+  return report + filled(texts.rule_written, rule.string());
+}
+
+}  // namespace kyr::setup
