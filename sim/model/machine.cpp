@@ -160,6 +160,8 @@ void Machine::interpret(const std::string& word) {
     execute(found->second);
   } else if (const auto number = parse_forth_number(word, base_)) {
     push(*number);
+  } else {
+    unknown_words_.push_back(word);
   }
 }
 
@@ -185,6 +187,8 @@ void Machine::compile(const std::string& word) {
     code.push_back(Instruction{Op::call, 0, found->second});
   } else if (const auto number = parse_forth_number(word, base_)) {
     code.push_back(Instruction{Op::literal, *number});
+  } else {
+    unknown_words_.push_back(word);
   }
 }
 

@@ -63,6 +63,8 @@ class Machine {
   // A word ran far longer than anything the PC sends could make it: the real
   // terminal would hang there for good.
   bool hung() const { return hung_; }
+  // The words that were neither defined nor a number, in the order met.
+  const std::vector<std::string>& unknown_words() const { return unknown_words_; }
 
   // What the terminal has sent since the last call.
   std::string take_output() { return std::exchange(output_, {}); }
@@ -119,6 +121,7 @@ class Machine {
   std::string line_;
   std::size_t in_ = 0;  // parse position in line_
   std::string output_;
+  std::vector<std::string> unknown_words_;
 };
 
 }  // namespace kyrsim

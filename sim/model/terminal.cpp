@@ -8,6 +8,7 @@
 #include "sim/model/device.h"
 #include "sim/model/forth_number.h"
 #include "sim/model/machine.h"
+#include "sim/model/system_blocks.h"
 #include "sim/model/words.h"
 
 namespace kyrsim {
@@ -39,6 +40,32 @@ std::vector<std::string> split_reply(const std::string& reply, int pieces) {
     start += length;
   }
   return parts;
+}
+
+std::string eight_hex_digits(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+std::string cell_hex(std::uint32_t value) { return forth_number_text(value, 16); }
+
+std::string user_text(const User& user) {
+  std::string text;
+  for (std::uint32_t cell : user) text.append(text.empty() ? "" : " ").append(cell_hex(cell));
+  return text;
+}
+
+template <typename Line>
+void dump_network(const NetworkBlock& network, Line& line) {
+  line("network.ssid", network.ssid);
+  line("network.key", network.key);
+  line("network.local_ip", eight_hex_digits(network.local_ip));
+  line("network.mask", eight_hex_digits(network.mask));
+  line("network.gateway", eight_hex_digits(network.gateway));
+  line("network.dns", eight_hex_digits(network.dns));
+  line("network.remote_ip", eight_hex_digits(network.remote_ip));
+  line("network.port", cell_hex(network.port));
 }
 
 std::string clock_text(const Clock& clock) {
@@ -173,6 +200,12 @@ const std::map<std::int64_t, std::string>& Terminal::messages() const { return i
 const std::vector<std::pair<std::int64_t, std::vector<std::string>>>& Terminal::forms() const {
   return impl_->device.forms;
 }
+std::optional<NetworkBlock> Terminal::network() const { return read_network_block(impl_->device.flash); }
+std::vector<User> Terminal::users() const { return read_users(impl_->device.flash); }
+std::vector<std::string> Terminal::form_program() const {
+  return read_stored_texts(impl_->device.flash, kFormProgramArea, kLookupArea);
+}
+const std::vector<std::string>& Terminal::unknown_words() const { return impl_->machine.unknown_words(); }
 const std::vector<std::string>& Terminal::blocks() const { return impl_->blocks; }
 bool Terminal::hung() const { return impl_->machine.hung(); }
 int Terminal::lines_interpreted() const { return impl_->lines_interpreted; }
@@ -203,6 +236,10 @@ std::string Terminal::dump() const {
   line("plus_records", std::to_string(d.plus_records.size()));
   for (const auto& [slot, value] : d.settings) line("setting." + hex(slot), hex(value));
   for (const auto& [number, text] : d.messages) line("message." + hex(number), text);
+  if (const std::optional<NetworkBlock> network = this->network()) dump_network(*network, line);
+  int user_number = 0;
+  for (const User& user : users()) line("user." + std::to_string(++user_number), user_text(user));
+  for (const std::string& text : form_program()) line("program", text);
   for (const auto& [number, lines] : d.forms) {
     for (const std::string& text : lines) line("form." + hex(number), text);
   }

@@ -33,9 +33,11 @@
 // little-endian number at the start of the page, so an erased page reads -1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +57,20 @@ struct Options {
   int flash_type = 0;           // FLASHID: 8 = larger data area
   Faults faults;
 };
+
+// The network block the system update wrote at 1000: two texts and the
+// cells as stored (addresses with their last octet in the top byte, as the
+// PC writes them; the port cell holds the remote port above the local one).
+struct NetworkBlock {
+  std::string ssid, key;
+  std::uint32_t local_ip = 0, mask = 0, gateway = 0, dns = 0, remote_ip = 0, port = 0;
+
+  bool operator==(const NetworkBlock&) const = default;
+};
+
+// One user of the user block at 2000: its four cells in memory order (the
+// first three fields, then the fourth and fifth field in one cell).
+using User = std::array<std::uint32_t, 4>;
 
 // The terminal's real-time clock, as the PC last set it (RTC).
 struct Clock {
@@ -102,6 +118,16 @@ class Terminal {
   const std::map<std::int64_t, std::int64_t>& settings() const;
   const std::map<std::int64_t, std::string>& messages() const;
   const std::vector<std::pair<std::int64_t, std::vector<std::string>>>& forms() const;
+  // The blocks as the flash holds them: the network block (once page 1000
+  // was written), the users of page 2000, and every text stored in the form
+  // program area from 4000, filed by FRM+ or not.
+  std::optional<NetworkBlock> network() const;
+  std::vector<User> users() const;
+  std::vector<std::string> form_program() const;
+  // Words the interpreter met and did not know, in order. They were skipped
+  // (the terminal's error message is nothing the PC reads); a test that
+  // expects none finds a word the model lacks.
+  const std::vector<std::string>& unknown_words() const;
   // The raw bytes each transfer (a word reading the line itself) took.
   const std::vector<std::string>& blocks() const;
   // A word ran without end; the terminal answers nothing from then on.
@@ -130,6 +156,16 @@ class Terminal {
   //   plus_records=0              how many records the plus store holds
   //   setting.E=7EE07DF           W>F slot=value, hexadecimal, by slot
   //   message.1E=<text>           MSG> texts, by number (hexadecimal)
+  //   network.ssid=<text>         the network block, once page 1000 was
+  //   network.key=<text>          written: its two texts, then its cells,
+  //   network.local_ip=0A01A8C0   the addresses in eight hex digits as the
+  //   network.mask=00FFFFFF       PC sends them
+  //   network.gateway=...   network.dns=...   network.remote_ip=...
+  //   network.port=1F401F41       the port cell, hexadecimal
+  //   user.1=1 4D2 0 50006        the users of page 2000, from 1: four
+  //                               cells, hexadecimal, in memory order
+  //   program=<text>              every text stored in the form program
+  //                               area from 4000, in order
   //   form.C=<line>               a line F>> stored for form C (hexadecimal);
   //                               one per line, forms in the order FRM+ came
   //   page.100000=<the page in hexadecimal, trailing FF bytes dropped>

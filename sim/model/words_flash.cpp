@@ -1,14 +1,14 @@
 #include <algorithm>
 
+#include "sim/model/system_blocks.h"
 #include "sim/model/words.h"
 
 namespace kyrsim {
 
 namespace {
 
-// The lookup tables of the upload start here; FXD02 erases them up to the
+// FXD02 erases the lookup tables of the upload, from kLookupArea up to the
 // data area.
-constexpr std::uint32_t kLookupArea = 0x100000;
 constexpr std::uint32_t kDataAreaSmall = 0x300000;
 constexpr std::uint32_t kDataAreaLarge = 0x700000;
 // FXSYS erases what the system update rebuilds: the form program area
@@ -58,7 +58,11 @@ void define_write_words(Machine& m) {
     Device& d = t.device();
     d.flash.erase(kLookupArea, d.options.flash_type == 8 ? kDataAreaLarge : kDataAreaSmall);
   });
-  m.define("FXSYS", [](Machine& t) { t.device().flash.erase(kSystemAreaFrom, kSystemAreaTo); });
+  // The forms filed so far lived in the erased area: they are gone with it.
+  m.define("FXSYS", [](Machine& t) {
+    t.device().flash.erase(kSystemAreaFrom, kSystemAreaTo);
+    t.device().forms.clear();
+  });
 }
 
 }  // namespace

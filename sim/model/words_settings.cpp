@@ -1,3 +1,4 @@
+#include "sim/model/system_blocks.h"
 #include "sim/model/words.h"
 
 namespace kyrsim {
@@ -9,19 +10,6 @@ namespace {
 constexpr Cell kMessagesOffset = 0x100;
 constexpr std::size_t kMessageSize = 0x20;
 constexpr Cell kMostMessages = 0x40;
-
-// The texts F>> stored in [from, to): a count byte, the text, padding to a
-// whole cell (the room +=4 gives).
-std::vector<std::string> stored_lines(const Flash& flash, Cell from, Cell to) {
-  std::vector<std::string> lines;
-  for (Cell at = from; at < to;) {
-    const Cell count = flash.byte(static_cast<std::uint32_t>(at));
-    if (at + 1 + count > to) break;
-    lines.push_back(flash.bytes(static_cast<std::uint32_t>(at + 1), static_cast<std::size_t>(count)));
-    at += (count + 1 + 3) / 4 * 4;
-  }
-  return lines;
-}
 
 void define_system_block_words(Machine& m) {
   // A settings block starts blank, written from its start.
@@ -63,7 +51,8 @@ void define_form_words(Machine& m) {
     Device& d = t.device();
     const Cell from = d.memory.cell(kKAddress);
     const Cell to = d.memory.cell(kIAddress);
-    d.forms.emplace_back(number, stored_lines(d.flash, from, to));
+    d.forms.emplace_back(number, read_stored_texts(d.flash, static_cast<std::uint32_t>(from),
+                                                   static_cast<std::uint32_t>(to)));
     d.memory.set_cell(kKAddress, to);
   });
 }
