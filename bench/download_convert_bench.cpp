@@ -10,12 +10,13 @@
 // barcode). Both files are mapped to six columns: barcode, the name from a
 // 100,000-line master in random order (one look-up per record; one record in
 // twenty has a barcode the master lacks), quantity, price rounded to one
-// decimal, terminal number, date and time; then cut to fixed widths.
+// decimal, terminal number, date and time; then cut to fixed widths and
+// encoded in the code page, as the files are written.
 //
 //   BM_Convert       the whole conversion in this process, the reply already
 //                    received. Counters: the stages' milliseconds (split_ms,
-//                    index_ms for the master index, subtotal_ms, map_ms,
-//                    fixed_ms) and the records mapped.
+//                    index_ms for the master index, subtotal_ms, map_ms for
+//                    mapping, widths and encoding) and the records mapped.
 //   BM_ConvertFresh  the same in a fresh process (the time is the
 //                    conversion's only). Counters: peak_MB, how far the
 //                    resident set grew over what the reply and the master
@@ -107,7 +108,7 @@ const Download& shared_download() {
 }
 
 struct Stages {
-  double split = 0, index = 0, subtotal = 0, map = 0, fixed = 0;
+  double split = 0, index = 0, subtotal = 0, map = 0;
   std::size_t mapped = 0;
 };
 
@@ -118,8 +119,9 @@ double seconds_since(Clock::time_point& start) {
   return seconds;
 }
 
-// The conversion as the download runs it: every file mapped and cut, its
-// mapped text kept beside the cut one (the backup gets the mapped text).
+// The conversion as the download runs it: every file mapped, cut to its
+// widths and encoded, the mapped text kept beside the cut one (the backup
+// gets the mapped text): what the download writes.
 Stages convert(const Download& download) {
   Stages stages;
   auto start = Clock::now();
@@ -140,11 +142,9 @@ Stages convert(const Download& download) {
       text = kyr::apply_subtotal(text, kSubtotalRule, kFieldSep, kRecordSep);
       stages.subtotal += seconds_since(start);
     }
-    const std::wstring mapped = kyr::map_columns(text, kColumnMap, settings);
+    const kyr::EncodedFile encoded = kyr::encode_file(text, kColumnMap, settings, {kFixSpec, false}, kyr::CodePage::gbk);
     stages.map += seconds_since(start);
-    const std::wstring fixed = kyr::fixed_width(mapped, kFixSpec, false, kFieldSep, kRecordSep);
-    stages.fixed += seconds_since(start);
-    benchmark::DoNotOptimize(fixed.data());
+    benchmark::DoNotOptimize(encoded.fixed.data());
   }
   return stages;
 }
@@ -157,7 +157,6 @@ void BM_Convert(benchmark::State& bench) {
   bench.counters["index_ms"] = stages.index * 1e3;
   bench.counters["subtotal_ms"] = stages.subtotal * 1e3;
   bench.counters["map_ms"] = stages.map * 1e3;
-  bench.counters["fixed_ms"] = stages.fixed * 1e3;
   bench.counters["mapped"] = static_cast<double>(stages.mapped);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace kyr {
 
@@ -28,32 +29,28 @@ void split_into(std::wstring_view text, std::wstring_view separator, std::vector
 // is no record; anything else is, however short (a two-character barcode).
 bool holds_no_record(std::wstring_view piece) { return piece.find_first_not_of(L"\r\n") == std::wstring_view::npos; }
 
-// Calls rebuild(record, index) for every record of the text, each rebuilt
-// record followed by record_sep. The records go in small batches, and
-// prepare(batch) sees each batch while the one before it is rebuilt (to
-// start loading what its records will look up). After the first records the
-// output is grown once, in proportion to what they took: growing a large
-// text by doubling copies all of it every time.
-template <class Prepare, class Rebuild>
-void rebuild_records(std::wstring_view text, std::wstring_view record_sep, std::wstring& out, Prepare&& prepare,
-                     Rebuild&& rebuild) {
+// Calls rebuild(buffer, record, index) for every record of the text, with a
+// small buffer emptied before each record, then emit(buffer + record_sep).
+// The records go in small batches, and prepare(batch) sees each batch while
+// the one before it is rebuilt (to start loading what its records will look
+// up). After the first records, sample(position) tells how far into the
+// text they reached, so that an output can grow once, in proportion.
+template <class Prepare, class Rebuild, class Emit, class Sample>
+void rebuild_records(std::wstring_view text, std::wstring_view record_sep, Prepare&& prepare, Rebuild&& rebuild,
+                     Emit&& emit, Sample&& sample) {
   constexpr std::size_t kBatch = 16;
   constexpr std::size_t kSampleRecords = 16 * kBatch;
-  const std::size_t out_start = out.size();
   std::vector<std::wstring_view> ready;
   std::vector<std::wstring_view> coming;
+  std::wstring buffer;
   std::size_t index = 0;
-  const auto grow_for_the_rest = [&](std::wstring_view last_done) {
-    const auto done = static_cast<std::size_t>(last_done.data() + last_done.size() - text.data());
-    const double per_character = static_cast<double>(out.size() - out_start) / static_cast<double>(done);
-    const double rest = per_character * static_cast<double>(text.size() - done);
-    out.reserve(out.size() + static_cast<std::size_t>(rest * 1.125));
-  };
   const auto rebuild_ready = [&] {
     for (std::wstring_view record : ready) {
-      rebuild(record, index++);
-      out += record_sep;
-      if (index == kSampleRecords) grow_for_the_rest(record);
+      buffer.clear();
+      rebuild(buffer, record, index++);
+      buffer += record_sep;
+      emit(std::wstring_view(buffer));
+      if (index == kSampleRecords) sample(static_cast<std::size_t>(record.data() + record.size() - text.data()));
     }
     ready.swap(coming);
     coming.clear();
@@ -70,20 +67,41 @@ void rebuild_records(std::wstring_view text, std::wstring_view record_sep, std::
   rebuild_ready();
 }
 
+// An output text (wide or in the code page) that a rebuild fills: once the
+// first records show how much they take for how much input, it grows once
+// for the rest. Growing a large text by doubling copies all of it each time.
+template <class Text>
+class GrowingOutput {
+ public:
+  GrowingOutput(Text& text, std::size_t input_size) : text_(text), start_(text.size()), input_size_(input_size) {}
+
+  void sample(std::size_t input_done) {
+    if (input_done == 0) return;
+    const double per_character = static_cast<double>(text_.size() - start_) / static_cast<double>(input_done);
+    const double rest = per_character * static_cast<double>(input_size_ - input_done);
+    text_.reserve(text_.size() + static_cast<std::size_t>(rest * 1.125));
+  }
+
+ private:
+  Text& text_;
+  std::size_t start_;
+  std::size_t input_size_;
+};
+
 // The record's text after its n-th 06 up to the next 06 or its end.
 std::wstring_view extra_part(std::wstring_view record, std::size_t n) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t mark = record.find(kExtraMark, start);
+    const std::size_t mark = find_char(record, kExtraMark, start);
     if (mark == std::wstring_view::npos) return {};
     start = mark + 1;
   }
-  return record.substr(start, record.find(kExtraMark, start) - start);
+  return record.substr(start, find_char(record, kExtraMark, start) - start);
 }
 
 // The fields end where the extra parts begin: the counter, date and time
 // are never part of the last field.
-std::wstring_view fields_part(std::wstring_view record) { return record.substr(0, record.find(kExtraMark)); }
+std::wstring_view fields_part(std::wstring_view record) { return record.substr(0, find_char(record, kExtraMark)); }
 
 int hex_digit(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -417,7 +435,7 @@ void MasterIndex::prefetch(std::span<const std::wstring_view> keys) const {
   }
 }
 
-std::wstring MasterIndex::field(std::wstring_view key, std::size_t n) const {
+std::wstring_view MasterIndex::field(std::wstring_view key, std::size_t n) const {
   const std::wstring_view line = find(trim_view(key));
   if (line.empty() || n == 0 || field_sep_.empty()) return {};
   std::size_t start = 0;
@@ -426,48 +444,127 @@ std::wstring MasterIndex::field(std::wstring_view key, std::size_t n) const {
     if (sep == std::wstring_view::npos) return {};
     start = sep + field_sep_.size();
   }
-  return std::wstring(line.substr(start, line.find(field_sep_, start) - start));
+  return line.substr(start, line.find(field_sep_, start) - start);
 }
 
-std::wstring map_columns(std::wstring_view text, std::wstring_view file_entry, const ColumnSettings& settings) {
+namespace {
+
+// The column map's items, or nothing when the entry holds none (a name only).
+std::optional<std::vector<std::wstring_view>> column_map(std::wstring_view file_entry) {
   std::vector<std::wstring_view> items;
   split_into(file_entry, L",", items);
-  if (items.size() < 2) return std::wstring(text);
+  if (items.size() < 2) return std::nullopt;
+  return items;
+}
 
-  std::wstring result;
-  if (settings.title_line) {
-    for (std::size_t j = 2; j < items.size(); j += 2) {
-      result += items[j];
-      result += settings.field_sep;
-    }
-    result += settings.record_sep;
+std::wstring title_line(const std::vector<std::wstring_view>& items, const ColumnSettings& settings) {
+  std::wstring line;
+  for (std::size_t j = 2; j < items.size(); j += 2) {
+    line += items[j];
+    line += settings.field_sep;
   }
+  return line + settings.record_sep;
+}
+
+// Calls emit(mapped record + record_sep) for the title line, when there is
+// one, and for every record; sample() as rebuild_records says.
+template <class Emit, class Sample>
+void map_records(std::wstring_view text, const std::vector<std::wstring_view>& items, const ColumnSettings& settings,
+                 Emit&& emit, Sample&& sample) {
+  if (settings.title_line) emit(std::wstring_view(title_line(items, settings)));
   RecordMapper mapper(items, settings);
   rebuild_records(
-      text, settings.record_sep, result, [&](std::span<const std::wstring_view> batch) { mapper.prefetch(batch); },
-      [&](std::wstring_view record, std::size_t index) {
-        mapper.append(result, record);
+      text, settings.record_sep, [&](std::span<const std::wstring_view> batch) { mapper.prefetch(batch); },
+      [&](std::wstring& out, std::wstring_view record, std::size_t index) {
+        mapper.append(out, record);
         if (settings.progress) settings.progress(index);
-      });
+      },
+      emit, sample);
+}
+
+// Cuts the fields of a record to their widths.
+class Fitter {
+ public:
+  Fitter(std::wstring_view fix_spec, bool right, std::wstring_view field_sep) : right_(right), field_sep_(field_sep) {
+    for_each_piece(fix_spec, L",", [this](std::wstring_view item) { widths_.push_back(width_of(item)); });
+  }
+
+  void fit(std::wstring& out, std::wstring_view record) const {
+    std::size_t m = 0;
+    for_each_piece(record, field_sep_, [&](std::wstring_view field) {
+      append_fitted(out, field, m < widths_.size() ? widths_[m] : 0, right_);
+      ++m;
+    });
+  }
+
+ private:
+  std::vector<std::size_t> widths_;
+  bool right_;
+  std::wstring_view field_sep_;
+};
+
+const auto kNothingToLoad = [](std::span<const std::wstring_view>) {};
+
+}  // namespace
+
+std::wstring map_columns(std::wstring_view text, std::wstring_view file_entry, const ColumnSettings& settings) {
+  const auto items = column_map(file_entry);
+  if (!items) return std::wstring(text);
+  std::wstring result;
+  GrowingOutput<std::wstring> output(result, text.size());
+  map_records(
+      text, *items, settings, [&](std::wstring_view record) { result += record; },
+      [&](std::size_t done) { output.sample(done); });
   return result;
 }
 
 std::wstring fixed_width(std::wstring_view mapped, std::wstring_view fix_spec, bool fix_right,
                          std::wstring_view field_sep, std::wstring_view record_sep) {
   if (fix_spec.empty()) return std::wstring(mapped);
-  std::vector<std::size_t> widths;
-  for_each_piece(fix_spec, L",", [&widths](std::wstring_view item) { widths.push_back(width_of(item)); });
-
+  const Fitter fitter(fix_spec, fix_right, field_sep);
   std::wstring out;
-  const auto nothing_to_load = [](std::span<const std::wstring_view>) {};
-  rebuild_records(mapped, record_sep, out, nothing_to_load, [&](std::wstring_view record, std::size_t) {
-    std::size_t m = 0;
-    for_each_piece(record, field_sep, [&](std::wstring_view field) {
-      append_fitted(out, field, m < widths.size() ? widths[m] : 0, fix_right);
-      ++m;
-    });
-  });
+  GrowingOutput<std::wstring> output(out, mapped.size());
+  rebuild_records(
+      mapped, record_sep, kNothingToLoad,
+      [&](std::wstring& buffer, std::wstring_view record, std::size_t) { fitter.fit(buffer, record); },
+      [&](std::wstring_view record) { out += record; }, [&](std::size_t done) { output.sample(done); });
   return out;
+}
+
+EncodedFile encode_file(std::wstring_view text, std::wstring_view file_entry, const ColumnSettings& settings,
+                        const FixedWidths& widths, CodePage cp) {
+  EncodedFile encoded;
+  encoded.has_fixed = !widths.spec.empty();
+  const auto items = column_map(file_entry);
+  if (!items || settings.record_sep.empty()) {
+    // Nothing to map, or no records to map one by one: the whole text at once.
+    const std::wstring mapped = map_columns(text, file_entry, settings);
+    append_encoded(encoded.mapped, mapped, cp);
+    if (encoded.has_fixed)
+      append_encoded(encoded.fixed, fixed_width(mapped, widths.spec, widths.right, settings.field_sep,
+                                                settings.record_sep), cp);
+    return encoded;
+  }
+  const Fitter fitter(widths.spec, widths.right, settings.field_sep);
+  GrowingOutput<std::string> mapped_output(encoded.mapped, text.size());
+  GrowingOutput<std::string> fixed_output(encoded.fixed, text.size());
+  std::wstring fitted;
+  const auto emit = [&](std::wstring_view record) {
+    append_encoded(encoded.mapped, record, cp);
+    if (!encoded.has_fixed) return;
+    // As fixed_width would cut the mapped text: record by record.
+    const std::wstring_view fields = record.substr(0, record.size() - settings.record_sep.size());
+    if (holds_no_record(fields)) return;
+    fitted.clear();
+    fitter.fit(fitted, fields);
+    fitted += settings.record_sep;
+    append_encoded(encoded.fixed, fitted, cp);
+  };
+  map_records(text, *items, settings, emit, [&](std::size_t done) {
+    mapped_output.sample(done);
+    if (encoded.has_fixed) fixed_output.sample(done);
+  });
+  return encoded;
 }
 
 std::wstring date_time_text(std::wstring_view date_digits, std::wstring_view time_digits) {

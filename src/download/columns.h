@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kyr {
 
 // The master (lookup) text, the prepared copy of the upload's main file:
@@ -37,8 +39,9 @@ class MasterIndex {
   MasterIndex(std::wstring text, std::wstring field_sep);
 
   // Field n (1 = the first after the key) of the line whose key equals the
-  // trimmed key; empty when there is no such line or field.
-  std::wstring field(std::wstring_view key, std::size_t n) const;
+  // trimmed key; empty when there is no such line or field. A view into the
+  // index's own text: a look-up per record copies nothing.
+  std::wstring_view field(std::wstring_view key, std::size_t n) const;
 
   // Starts loading what the look-ups of these keys will read, all at once
   // (call it a little ahead of the look-ups): looking up the records of a
@@ -98,6 +101,26 @@ std::wstring map_columns(std::wstring_view text, std::wstring_view file_entry, c
 // of CR and LF only, are skipped.
 std::wstring fixed_width(std::wstring_view mapped, std::wstring_view fix_spec, bool fix_right,
                          std::wstring_view field_sep, std::wstring_view record_sep);
+
+struct FixedWidths {
+  std::wstring_view spec;  // the widths, comma-separated; empty: no fixed form
+  bool right = false;      // pad on the left
+};
+
+// A file ready for the disk, in the code page: the mapped text (the backup)
+// and, with widths, its fixed-width form; the same texts as map_columns and
+// fixed_width give, encoded. Built record by record, so that no wide copy of
+// a whole large file is ever made: the memory a download touches is the
+// bytes it writes.
+struct EncodedFile {
+  std::string mapped;
+  std::string fixed;
+  bool has_fixed = false;
+  // What the data file holds.
+  const std::string& file() const { return has_fixed ? fixed : mapped; }
+};
+EncodedFile encode_file(std::wstring_view text, std::wstring_view file_entry, const ColumnSettings& settings,
+                        const FixedWidths& widths, CodePage cp);
 
 // Code 993: the date from 8 hexadecimal digits (yyyy mm dd, left-padded with
 // "0", the last 8 kept) and the time from 6 (hh mm ss), each group read as a

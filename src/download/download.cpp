@@ -173,16 +173,15 @@ void write_file(State& state, const DataSettings& settings, ColumnSettings& colu
                                      : std::wstring(tr(state, texts::mapping)) + std::to_wstring(index));
     state.io.window.do_events();
   };
-  const std::wstring mapped = map_columns(file.text, file.entry, columns);
-  const std::wstring fixed =
-      fixed_width(mapped, settings.fix_spec(file.id), settings.fix_right(), columns.field_sep, columns.record_sep);
-  const std::string bytes = encode(fixed, state.code_page);
+  const std::wstring fix_spec = settings.fix_spec(file.id);
+  const EncodedFile encoded = encode_file(file.text, file.entry, columns, {fix_spec, settings.fix_right()}, state.code_page);
+  file.text = {};
   if (stamped_download(state)) {
-    write_stamped_file(state.program_path(L"data/download"), file.name, state.io.clock.now(), bytes);
+    write_stamped_file(state.program_path(L"data/download"), file.name, state.io.clock.now(), encoded.file());
   } else {
-    write_bytes(state.program_path(L"data/" + file.name + L".txt"), bytes);
+    write_bytes(state.program_path(L"data/" + file.name + L".txt"), encoded.file());
   }
-  write_stamped_file(state.program_path(L"data/bak"), file.name, state.io.clock.now(), encode(mapped, state.code_page));
+  write_stamped_file(state.program_path(L"data/bak"), file.name, state.io.clock.now(), encoded.mapped);
 }
 
 // A run that writes data\<name>.txt starts from an empty data folder; a

@@ -26,12 +26,12 @@ struct SentRecord {
 // Nothing when the piece holds no record: no 03 after an identifier, a
 // deleted record, or nothing left once the trailer is gone.
 std::optional<SentRecord> read_record(std::wstring_view piece) {
-  const std::size_t id_end = piece.find(kFieldMark);
+  const std::size_t id_end = find_char(piece, kFieldMark);
   if (id_end == npos) return std::nullopt;
   std::wstring_view fields = piece.substr(id_end + 1);
   // The deletion mark is looked for before the trailer goes: a record that
   // is nothing but "." and its trailer is no deleted one.
-  const std::wstring_view first = fields.substr(0, fields.find(kFieldMark));
+  const std::wstring_view first = fields.substr(0, find_char(fields, kFieldMark));
   if (first.empty() || first == L".") return std::nullopt;
   fields.remove_suffix(1);
   if (fields.empty()) return std::nullopt;
@@ -43,7 +43,7 @@ bool is_plain_decimal(std::wstring_view id) {
 }
 
 void append_fields(std::wstring& text, std::wstring_view fields, std::wstring_view field_sep) {
-  for (std::size_t mark; (mark = fields.find(kFieldMark)) != npos; fields.remove_prefix(mark + 1)) {
+  for (std::size_t mark; (mark = find_char(fields, kFieldMark)) != npos; fields.remove_prefix(mark + 1)) {
     text.append(fields.substr(0, mark));
     text.append(field_sep);
   }
@@ -60,6 +60,15 @@ class FileSorter {
   }
 
   ReceivedRecords take() { return std::move(result_); }
+
+  // Once the first records show how the text divides among the files, each
+  // file grows once for its share of the rest: growing a large text by
+  // doubling copies all of it each time.
+  void grow_for_the_rest(std::size_t consumed, std::size_t total) {
+    const double scale = static_cast<double>(total) / static_cast<double>(consumed) * 1.125;
+    for (ReceivedFile& file : result_.files)
+      file.text.reserve(static_cast<std::size_t>(static_cast<double>(file.text.size()) * scale));
+  }
 
  private:
   // The index of the identifier's file, added when new; nothing when its
@@ -88,7 +97,7 @@ class FileSorter {
   void store(std::size_t file, std::wstring_view fields) {
     std::wstring& text = result_.files[file].text;
     const std::size_t start = text.size();
-    const std::size_t extra = cuts_extra_[file] ? fields.find(kExtraMark) : npos;
+    const std::size_t extra = cuts_extra_[file] ? find_char(fields, kExtraMark) : npos;
     append_fields(text, fields.substr(0, extra), layout_.field_sep);
     if (extra != npos) text.resize(text.size() - std::min(text.size() - start, 2 * layout_.field_sep.size()));
     text.append(layout_.record_sep);
@@ -180,9 +189,14 @@ void merge(std::wstring& out, std::wstring_view carried, std::wstring_view other
 }  // namespace
 
 ReceivedRecords split_records(std::wstring_view received, const StreamLayout& layout) {
+  constexpr std::size_t kSampleRecords = 4096;
+  const std::size_t total = received.size();
   FileSorter sorter(layout);
-  for (std::size_t end; (end = received.find(kRecordEnd)) != npos; received.remove_prefix(end + 1))
+  std::size_t count = 0;
+  for (std::size_t end; (end = find_char(received, kRecordEnd)) != npos; received.remove_prefix(end + 1)) {
     if (const std::optional<SentRecord> record = read_record(received.substr(0, end))) sorter.add(*record);
+    if (++count == kSampleRecords) sorter.grow_for_the_rest(total - received.size() + end + 1, total);
+  }
   return sorter.take();
 }
 

@@ -258,10 +258,16 @@ void convert_from_wide(std::wstring_view text, CodePage cp, std::string& out) {
 }
 
 void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
-  if (is_ascii(text)) {
-    out.append(text.begin(), text.end());
-    return;
-  }
+  // ASCII is the same bytes in both code pages: copied in one pass as far
+  // as it goes.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::size_t ascii = 0;
+  for (; ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80; ++ascii)
+    out[start + ascii] = static_cast<char>(text[ascii]);
+  out.resize(start + ascii);
+  text.remove_prefix(ascii);
+  if (text.empty()) return;
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<std::uint32_t>(text[i]) < 0x80) continue;
@@ -295,6 +301,8 @@ std::string encode(std::wstring_view text, CodePage cp) {
   encode_into(text, cp, bytes);
   return bytes;
 }
+
+void append_encoded(std::string& out, std::wstring_view text, CodePage cp) { encode_into(text, cp, out); }
 
 std::size_t encoded_length(std::wstring_view text, CodePage cp) {
   if (is_ascii(text)) return text.size();

@@ -36,6 +36,8 @@ constexpr CodePage code_page_for(bool lang_tw) { return lang_tw ? CodePage::big5
 
 std::wstring decode(std::string_view bytes, CodePage cp);
 std::string encode(std::wstring_view text, CodePage cp);
+// Appends the text's bytes to `out`: for output built piece by piece.
+void append_encoded(std::string& out, std::wstring_view text, CodePage cp);
 
 // Whether every byte or character is ASCII: then text and bytes are the same
 // in both code pages, one to one.
@@ -78,6 +80,30 @@ bool iequals(std::wstring_view a, std::wstring_view b);
 // Case-insensitive text order, as the sorted list boxes keep their entries.
 int icompare(std::wstring_view a, std::wstring_view b);
 
+// The position of the first c in the text from `from` on, or npos. A plain
+// loop: the fields and records that data paths cut are a few characters
+// long, where a call into the library's vector search costs more than the
+// search itself.
+constexpr std::size_t find_char(std::wstring_view text, wchar_t c, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i)
+    if (text[i] == c) return i;
+  return std::wstring_view::npos;
+}
+
+// The position of the first occurrence of a (short) separator from `from`
+// on, or npos; find_char's plain loop for its first character.
+constexpr std::size_t find_text(std::wstring_view text, std::wstring_view separator, std::size_t from = 0) {
+  if (separator.empty()) return from <= text.size() ? from : std::wstring_view::npos;
+  for (std::size_t at = find_char(text, separator[0], from); at != std::wstring_view::npos;
+       at = find_char(text, separator[0], at + 1)) {
+    if (text.size() - at < separator.size()) return std::wstring_view::npos;
+    std::size_t k = 1;
+    while (k < separator.size() && text[at + k] == separator[k]) ++k;
+    if (k == separator.size()) return at;
+  }
+  return std::wstring_view::npos;
+}
+
 // Calls visit(piece) for each piece of the text between separators, the one
 // after the last separator included (empty or not); an empty separator
 // leaves the text whole.
@@ -88,7 +114,7 @@ void for_each_piece(std::wstring_view text, std::wstring_view separator, Visit&&
     return;
   }
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::wstring_view::npos;
+  for (std::size_t end; (end = find_text(text, separator, start)) != std::wstring_view::npos;
        start = end + separator.size())
     visit(text.substr(start, end - start));
   visit(text.substr(start));

@@ -76,6 +76,23 @@ TEST_P(MapColumns, RebuildsEveryRecord) {
   EXPECT_EQ(map_columns(c.text, c.entry, c.settings), c.expected);
 }
 
+// What the download writes, built record by record, is the encoded mapped
+// text and its fixed-width form, byte for byte.
+TEST_P(MapColumns, EncodedFileHoldsTheMappedAndFixedTexts) {
+  const MapCase& c = GetParam();
+  const std::wstring mapped = map_columns(c.text, c.entry, c.settings);
+  for (const std::wstring_view spec : {L"", L"2,0,3", L"1,4,,2"}) {
+    for (const bool right : {false, true}) {
+      SCOPED_TRACE(to_utf8(spec) + (right ? " right" : " left"));
+      const EncodedFile encoded = encode_file(c.text, c.entry, c.settings, {spec, right}, CodePage::gbk);
+      EXPECT_EQ(encoded.mapped, encode(mapped, CodePage::gbk));
+      EXPECT_EQ(encoded.has_fixed, !spec.empty());
+      EXPECT_EQ(encoded.file(), encode(fixed_width(mapped, spec, right, c.settings.field_sep, c.settings.record_sep),
+                                       CodePage::gbk));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Download, MapColumns,
     ::testing::Values(
@@ -132,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                 L"18446744073709551615,\r\n"},
         MapCase{"CounterUpToTheFirstNonDigit", plain(), L"s,992,", L"a" + extras(L"1Fz", L"", L"") + L"\r\n",
                 L"31,\r\n"},
+        MapCase{"ChineseFieldsAndTitles", with_title(), L"s,2,品名,1,编号", L"A1,苹果\r\nB2,梨\r\n",
+                L"品名,编号,\r\n苹果,A1,\r\n梨,B2,\r\n"},
+        MapCase{"NoRecordSeparatorIsOneRecord", plain(L",", L""), L"s,2,,1,", L"A,b,C,d", L"b,A,"},
         MapCase{"DateAndTime", plain(), L"s,993,", L"a" + extras(L"1", L"7E8030F", L"090507") + L"\r\n",
                 L"2024/3/15 9:05:07,\r\n"},
         MapCase{"NoDateIsEmpty", plain(), L"s,993,", L"a\r\na" + extras(L"1", L"7E8022F", L"0") + L"\r\n",
@@ -173,6 +193,9 @@ TEST_P(ManyRecords, AllInOrder) {
   const std::wstring mapped = map_columns(text, L"s,1,Code,101,Name", settings);
   EXPECT_EQ(mapped, expected);
   EXPECT_EQ(fixed_width(mapped, L"5,6", false, L",", L"\r\n"), fixed);
+  const EncodedFile encoded = encode_file(text, L"s,1,Code,101,Name", with_title(), {L"5,6", false}, CodePage::gbk);
+  EXPECT_EQ(encoded.mapped, encode(expected, CodePage::gbk));
+  EXPECT_EQ(encoded.fixed, encode(fixed, CodePage::gbk));
   ASSERT_EQ(calls.size(), static_cast<std::size_t>(GetParam()));
   for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i], i);
 }

@@ -230,5 +230,37 @@ TEST(TextHelpers, CaseInsensitiveComparison) {
   EXPECT_EQ(list, (std::vector<std::wstring>{L"ALPHA", L"Alpha", L"beta", L"Beta2", L"gamma"}));
 }
 
+// The separator search agrees with the library's find, overlapping starts
+// and a separator cut off by the end included.
+TEST(TextHelpers, FindTextAgreesWithFind) {
+  struct Case {
+    std::wstring_view text;
+    std::wstring_view separator;
+  };
+  for (const Case& c : {Case{L"a\r\nb", L"\r\n"}, Case{L"\r\r\n", L"\r\n"}, Case{L"ab\r", L"\r\n"},
+                        Case{L"aaab", L"aab"}, Case{L"ab", L"abc"}, Case{L"", L","}, Case{L",x,", L","},
+                        Case{L"a<>b<<>", L"<>"}}) {
+    for (std::size_t from = 0; from <= c.text.size(); ++from) {
+      SCOPED_TRACE(to_utf8(c.text) + " from " + std::to_string(from));
+      EXPECT_EQ(find_text(c.text, c.separator, from), c.text.find(c.separator, from));
+      if (c.separator.size() == 1) {
+        EXPECT_EQ(find_char(c.text, c.separator[0], from), c.text.find(c.separator[0], from));
+      }
+    }
+  }
+}
+
+// Pieces built up one after the other encode as the whole text does.
+TEST(CodePage, AppendedPiecesEncodeAsTheWhole) {
+  const std::wstring pieces[] = {L"ABC,", L"苹果", L"", L"x梨y", L"\r\n"};
+  std::string appended;
+  std::wstring whole;
+  for (const std::wstring& piece : pieces) {
+    append_encoded(appended, piece, CodePage::gbk);
+    whole += piece;
+  }
+  EXPECT_EQ(appended, encode(whole, CodePage::gbk));
+}
+
 }  // namespace
 }  // namespace kyr
