@@ -20,6 +20,18 @@ constexpr wchar_t kExtraMark = L'\x06';  // starts each extra part of a record
 constexpr std::wstring_view kMasterLineEnd = L"\r\n";
 constexpr std::size_t kMostDecimals = 15;  // the digits a number's decimal text shows
 
+// FNV-1a over the characters, folded: master keys are short (a barcode),
+// where the library's byte-wise hash of four bytes a character costs more
+// than the rest of a look-up. Linear probing takes the low bits.
+std::size_t key_hash(std::wstring_view key) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const wchar_t c : key) {
+    hash ^= static_cast<std::uint32_t>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 void split_into(std::wstring_view text, std::wstring_view separator, std::vector<std::wstring_view>& pieces) {
   pieces.clear();
   for_each_piece(text, separator, [&pieces](std::wstring_view piece) { pieces.push_back(piece); });
@@ -27,7 +39,9 @@ void split_into(std::wstring_view text, std::wstring_view separator, std::vector
 
 // A stray line break between records (or the nothing after the last one)
 // is no record; anything else is, however short (a two-character barcode).
-bool holds_no_record(std::wstring_view piece) { return piece.find_first_not_of(L"\r\n") == std::wstring_view::npos; }
+bool holds_no_record(std::wstring_view piece) {
+  return std::all_of(piece.begin(), piece.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+}
 
 // Calls rebuild(buffer, record, index) for every record of the text, with a
 // small buffer emptied before each record, then emit(buffer + record_sep).
@@ -220,7 +234,9 @@ bool rounds_up(wchar_t last_kept, std::wstring_view dropped) {
 // reads: a hexadecimal "&h" number, or more digits than the 15 that a
 // number's decimal text shows.
 bool append_rounded_decimal(std::wstring& out, std::wstring_view field, std::size_t decimals) {
-  std::wstring_view rest = field.substr(std::min(field.size(), field.find_first_not_of(L" \t\r\n")));
+  std::wstring_view rest = field;
+  while (!rest.empty() && (rest.front() == L' ' || rest.front() == L'\t' || rest.front() == L'\r' || rest.front() == L'\n'))
+    rest.remove_prefix(1);
   if (!rest.empty() && rest.front() == L'&') return false;
   const bool negative = !rest.empty() && rest.front() == L'-';
   if (!rest.empty() && (rest.front() == L'-' || rest.front() == L'+')) rest.remove_prefix(1);
@@ -303,7 +319,7 @@ class RecordMapper {
     keys_.clear();
     for (std::wstring_view record : records) {
       const std::wstring_view fields = fields_part(record);
-      keys_.push_back(settings_.field_sep.empty() ? fields : fields.substr(0, fields.find(settings_.field_sep)));
+      keys_.push_back(settings_.field_sep.empty() ? fields : fields.substr(0, find_text(fields, settings_.field_sep)));
     }
     settings_.master->prefetch(keys_);
   }
@@ -383,7 +399,7 @@ MasterIndex::MasterIndex(std::wstring text, std::wstring field_sep)
   for_each_piece(all, kMasterLineEnd, [&](std::wstring_view line) {
     if (line.empty()) return;
     const std::wstring_view key = key_of(line);
-    const std::size_t hash = std::hash<std::wstring_view>{}(key);
+    const std::size_t hash = key_hash(key);
     std::size_t i = hash & mask;
     for (; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask)
       if (slots_[i].hash == hash && key_of(line_at(slots_[i].line_start)) == key) return;  // the first line wins
@@ -393,16 +409,16 @@ MasterIndex::MasterIndex(std::wstring text, std::wstring field_sep)
 
 std::wstring_view MasterIndex::line_at(std::size_t start) const {
   const std::wstring_view rest = std::wstring_view(text_).substr(start);
-  return rest.substr(0, rest.find(kMasterLineEnd));
+  return rest.substr(0, find_text(rest, kMasterLineEnd));
 }
 
 std::wstring_view MasterIndex::key_of(std::wstring_view line) const {
-  return trim_view(field_sep_.empty() ? line : line.substr(0, line.find(field_sep_)));
+  return trim_view(field_sep_.empty() ? line : line.substr(0, find_text(line, field_sep_)));
 }
 
 std::wstring_view MasterIndex::find(std::wstring_view trimmed_key) const {
   if (slots_.empty()) return {};
-  const std::size_t hash = std::hash<std::wstring_view>{}(trimmed_key);
+  const std::size_t hash = key_hash(trimmed_key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask) {
     if (slots_[i].hash != hash) continue;
@@ -423,7 +439,7 @@ void MasterIndex::prefetch(std::span<const std::wstring_view> keys) const {
     const std::size_t count = std::min(kAtOnce, keys.size() - begin);
     // All the slots first, so that their loads overlap; then the lines.
     for (std::size_t i = 0; i < count; ++i) {
-      first_slots[i] = std::hash<std::wstring_view>{}(trim_view(keys[begin + i])) & mask;
+      first_slots[i] = key_hash(trim_view(keys[begin + i])) & mask;
       __builtin_prefetch(&slots_[first_slots[i]]);
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -440,11 +456,11 @@ std::wstring_view MasterIndex::field(std::wstring_view key, std::size_t n) const
   if (line.empty() || n == 0 || field_sep_.empty()) return {};
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t sep = line.find(field_sep_, start);
+    const std::size_t sep = find_text(line, field_sep_, start);
     if (sep == std::wstring_view::npos) return {};
     start = sep + field_sep_.size();
   }
-  return line.substr(start, line.find(field_sep_, start) - start);
+  return line.substr(start, find_text(line, field_sep_, start) - start);
 }
 
 namespace {

@@ -117,7 +117,7 @@ class FileSorter {
 std::vector<std::wstring_view> records_of(std::wstring_view text, std::wstring_view record_sep) {
   std::vector<std::wstring_view> records;
   if (!record_sep.empty()) {
-    for (std::size_t end; (end = text.find(record_sep)) != npos; text.remove_prefix(end + record_sep.size()))
+    for (std::size_t end; (end = find_text(text, record_sep)) != npos; text.remove_prefix(end + record_sep.size()))
       if (end != 0) records.push_back(text.substr(0, end));
   }
   if (!text.empty()) records.push_back(text);
@@ -125,7 +125,7 @@ std::vector<std::wstring_view> records_of(std::wstring_view text, std::wstring_v
 }
 
 std::wstring_view first_field(std::wstring_view record, std::wstring_view field_sep) {
-  return field_sep.empty() ? record : record.substr(0, record.find(field_sep));
+  return field_sep.empty() ? record : record.substr(0, find_text(record, field_sep));
 }
 
 // Reads a record's fields one after the other; past the last one, empty.
@@ -137,7 +137,7 @@ class FieldReader {
 
   std::wstring_view next() {
     if (done_) return {};
-    const std::size_t end = sep_.empty() ? npos : rest_.find(sep_);
+    const std::size_t end = sep_.empty() ? npos : find_text(rest_, sep_);
     const std::wstring_view field = rest_.substr(0, end);
     if (end == npos)
       done_ = true;

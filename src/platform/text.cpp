@@ -29,9 +29,25 @@ bool is_ascii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+namespace {
+
+// Characters a step in the loops below: a fixed count without an early exit,
+// which the compiler turns into vector instructions at every optimisation
+// level that we build with.
+constexpr std::size_t kStep = 16;
+
+}  // namespace
+
 bool is_ascii(std::wstring_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; });
+  std::uint32_t all_bits = 0;
+  std::size_t i = 0;
+  for (; i + kStep <= text.size(); i += kStep) {
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < kStep; ++k) bits |= static_cast<std::uint32_t>(text[i + k]);
+    all_bits |= bits;
+  }
+  for (; i < text.size(); ++i) all_bits |= static_cast<std::uint32_t>(text[i]);
+  return all_bits < 0x80;
 }
 
 namespace {
@@ -258,16 +274,18 @@ void convert_from_wide(std::wstring_view text, CodePage cp, std::string& out) {
 }
 
 void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
-  // ASCII is the same bytes in both code pages: copied in one pass as far
-  // as it goes.
-  const std::size_t start = out.size();
-  out.resize(start + text.size());
-  std::size_t ascii = 0;
-  for (; ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80; ++ascii)
-    out[start + ascii] = static_cast<char>(text[ascii]);
-  out.resize(start + ascii);
-  text.remove_prefix(ascii);
-  if (text.empty()) return;
+  // ASCII is the same bytes in both code pages.
+  if (is_ascii(text)) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    std::size_t i = 0;
+    for (; i + kStep <= text.size(); i += kStep) {
+      for (std::size_t k = 0; k < kStep; ++k) to[i + k] = static_cast<char>(text[i + k]);
+    }
+    for (; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
+    return;
+  }
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<std::uint32_t>(text[i]) < 0x80) continue;
