@@ -102,17 +102,6 @@ class GrowingOutput {
   std::size_t input_size_;
 };
 
-// The record's text after its n-th 06 up to the next 06 or its end.
-std::wstring_view extra_part(std::wstring_view record, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t mark = find_char(record, kExtraMark, start);
-    if (mark == std::wstring_view::npos) return {};
-    start = mark + 1;
-  }
-  return record.substr(start, find_char(record, kExtraMark, start) - start);
-}
-
 // The fields end where the extra parts begin: the counter, date and time
 // are never part of the last field.
 std::wstring_view fields_part(std::wstring_view record) { return record.substr(0, find_char(record, kExtraMark)); }
@@ -325,15 +314,31 @@ class RecordMapper {
   }
 
   void append(std::wstring& out, std::wstring_view record) {
-    split_into(fields_part(record), settings_.field_sep, fields_);
+    split_record(record);
     for (const Column& column : columns_) {
-      append_value(out, column, record);
+      append_value(out, column);
       out += settings_.field_sep;
     }
   }
 
  private:
-  void append_value(std::wstring& out, const Column& column, std::wstring_view record) const {
+  // The record's fields, and its extra parts: the text after the n-th 06 up
+  // to the next 06 or the end (empty when there is none), in one pass.
+  void split_record(std::wstring_view record) {
+    const std::size_t mark = find_char(record, kExtraMark);
+    split_into(record.substr(0, mark), settings_.field_sep, fields_);
+    extras_ = {};
+    if (mark == std::wstring_view::npos) return;
+    std::wstring_view rest = record.substr(mark + 1);
+    for (std::size_t n = 1; n < extras_.size(); ++n) {
+      const std::size_t next = find_char(rest, kExtraMark);
+      extras_[n] = rest.substr(0, next);
+      if (next == std::wstring_view::npos) return;
+      rest.remove_prefix(next + 1);
+    }
+  }
+
+  void append_value(std::wstring& out, const Column& column) const {
     switch (column.kind) {
       case ColumnKind::record_field:
         if (column.field >= fields_.size()) return;
@@ -347,10 +352,10 @@ class RecordMapper {
         if (settings_.master != nullptr) out += settings_.master->field(fields_.front(), column.field);
         return;
       case ColumnKind::counter:
-        append_counter(out, extra_part(record, 1));
+        append_counter(out, extras_[1]);
         return;
       case ColumnKind::date_time:
-        append_date_time(out, extra_part(record, 2), extra_part(record, 3));
+        append_date_time(out, extras_[2], extras_[3]);
         return;
       case ColumnKind::term_id:
         out += term_id_;
@@ -367,6 +372,7 @@ class RecordMapper {
   std::vector<Column> columns_;
   bool looks_up_ = false;  // a master column, and a master
   std::vector<std::wstring_view> fields_;  // of the current record, reused
+  std::array<std::wstring_view, 4> extras_;  // its counter, date and time from 1
   std::vector<std::wstring_view> keys_;    // of a batch, reused
 };
 

@@ -29,24 +29,11 @@ bool is_ascii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-namespace {
-
-// Characters a step in the loops below: a fixed count without an early exit,
-// which the compiler turns into vector instructions at every optimisation
-// level that we build with.
-constexpr std::size_t kStep = 16;
-
-}  // namespace
-
 bool is_ascii(std::wstring_view text) {
+  // No early exit, so that the loop vectorises: data paths ask this of every
+  // record.
   std::uint32_t all_bits = 0;
-  std::size_t i = 0;
-  for (; i + kStep <= text.size(); i += kStep) {
-    std::uint32_t bits = 0;
-    for (std::size_t k = 0; k < kStep; ++k) bits |= static_cast<std::uint32_t>(text[i + k]);
-    all_bits |= bits;
-  }
-  for (; i < text.size(); ++i) all_bits |= static_cast<std::uint32_t>(text[i]);
+  for (const wchar_t c : text) all_bits |= static_cast<std::uint32_t>(c);
   return all_bits < 0x80;
 }
 
@@ -279,11 +266,7 @@ void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
     const std::size_t start = out.size();
     out.resize(start + text.size());
     char* to = out.data() + start;
-    std::size_t i = 0;
-    for (; i + kStep <= text.size(); i += kStep) {
-      for (std::size_t k = 0; k < kStep; ++k) to[i + k] = static_cast<char>(text[i + k]);
-    }
-    for (; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
     return;
   }
   std::size_t run_start = 0;
@@ -457,6 +440,7 @@ bool iequals(std::wstring_view a, std::wstring_view b) {
 int icompare(std::wstring_view a, std::wstring_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // most characters of sorted keys agree
     const wchar_t fa = fold(a[i]);
     const wchar_t fb = fold(b[i]);
     if (fa != fb) return fa < fb ? -1 : 1;
