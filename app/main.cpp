@@ -5,15 +5,14 @@
 // headless one when KYR_HEADLESS=1, there is no display or no module. The
 // command line is the text after the program name, its arguments joined by
 // single spaces.
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/front_end_module.h"
 #include "app/qt_front_end.h"
 #include "platform/posix/headless_window.h"
 #include "platform/posix/posix_platform.h"
@@ -30,11 +29,6 @@ std::wstring command_line_of(int argc, char** argv) {
     line += argv[i];
   }
   return kyr::from_utf8(line);
-}
-
-bool headless_requested() {
-  const char* value = std::getenv("KYR_HEADLESS");
-  return value != nullptr && std::string_view(value) == "1";
 }
 
 int run(kyr::Window& window, int argc, char** argv) {
@@ -63,10 +57,7 @@ int run_on(kyr::Window* window, void* context) {
 
 // The program on the Qt window; nothing when there is no module or no display.
 std::optional<int> run_with_qt(int argc, char** argv) {
-  const std::filesystem::path module = kyr::executable_path().parent_path() / kQtModuleName;
-  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return std::nullopt;
-  const auto qt_main = reinterpret_cast<KyrQtMain>(::dlsym(handle, kQtMainSymbol));
+  const auto qt_main = kyr::module_entry<KyrQtMain>(kQtModuleName, kQtMainSymbol);
   if (qt_main == nullptr) return std::nullopt;
   Arguments arguments{argc, argv};
   const int status = qt_main(argc, argv, kyr::close_requested, run_on, &arguments);
@@ -78,7 +69,7 @@ std::optional<int> run_with_qt(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   kyr::install_close_signals();
-  if (!headless_requested()) {
+  if (!kyr::headless_requested()) {
     if (const std::optional<int> status = run_with_qt(argc, argv)) return *status;
   }
   kyr::HeadlessWindow window(STDIN_FILENO, stdout, stderr);

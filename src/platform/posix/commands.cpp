@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
+#include "platform/posix/posix_platform.h"
 
 extern char** environ;
 
@@ -26,14 +25,6 @@ CommandShell::Handle PosixCommandShell::start_hidden(const std::string& line) {
   return result == 0 ? pid : -1;
 }
 
-bool PosixCommandShell::running(Handle handle) {
-  if (handle <= 0) return false;
-  int status = 0;
-  pid_t result;
-  do {
-    result = ::waitpid(static_cast<pid_t>(handle), &status, WNOHANG);
-  } while (result < 0 && errno == EINTR);
-  return result == 0;
-}
+bool PosixCommandShell::running(Handle handle) { return child_running(static_cast<pid_t>(handle)); }
 
 }  // namespace kyr

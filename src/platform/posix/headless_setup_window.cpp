@@ -1,10 +1,5 @@
 #include "platform/posix/headless_setup_window.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/text.h"
 
 namespace kyr {
@@ -63,33 +58,18 @@ void HeadlessSetupWindow::run() {
     if (close_requested_ && close_requested_()) return;
     deliver_lines();
     if (ended_) return;
-    if (input_ended_ && pending_input_.empty()) return;  // the end of input closes the window
+    if (pending_input_.ended() && pending_input_.empty()) return;  // the end of input closes the window
     read_input(kMaxWaitMs);
   }
 }
 
-void HeadlessSetupWindow::read_input(int timeout_ms) {
-  if (input_ended_) return;
-  pollfd request{input_fd_, POLLIN, 0};
-  if (::poll(&request, 1, timeout_ms) <= 0) return;
-  if (request.revents & POLLNVAL) {
-    input_ended_ = true;
-    return;
-  }
-  char buffer[4096];
-  const ssize_t count = ::read(input_fd_, buffer, sizeof buffer);
-  if (count > 0) {
-    pending_input_.append(std::string_view(buffer, static_cast<std::size_t>(count)));
-  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-    input_ended_ = true;
-  }
-}
+void HeadlessSetupWindow::read_input(int timeout_ms) { pending_input_.read_from(input_fd_, timeout_ms); }
 
 void HeadlessSetupWindow::deliver_lines() {
   while (!ended_) {
     if (auto line = pending_input_.take_line()) {
       deliver_command(std::move(*line));
-    } else if (input_ended_ && !pending_input_.empty()) {
+    } else if (pending_input_.ended() && !pending_input_.empty()) {
       deliver_command(pending_input_.take_rest());  // a last line without its line feed
     } else {
       return;

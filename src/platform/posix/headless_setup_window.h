@@ -67,7 +67,6 @@ class HeadlessSetupWindow : public SetupWindow {
   std::wstring path_;
   bool enabled_ = true;
   InputLines pending_input_;
-  bool input_ended_ = false;
   bool ended_ = false;
   std::function<bool()> close_requested_;
 };

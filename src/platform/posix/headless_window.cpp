@@ -65,6 +65,23 @@ std::optional<std::string> InputLines::take_line() {
   return line;
 }
 
+void InputLines::read_from(int fd, int timeout_ms) {
+  if (ended_) return;
+  pollfd request{fd, POLLIN, 0};
+  if (::poll(&request, 1, timeout_ms) <= 0) return;
+  if (request.revents & POLLNVAL) {
+    ended_ = true;
+    return;
+  }
+  char buffer[4096];
+  const ssize_t count = ::read(fd, buffer, sizeof buffer);
+  if (count > 0) {
+    append(std::string_view(buffer, static_cast<std::size_t>(count)));
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    ended_ = true;
+  }
+}
+
 std::string InputLines::take_rest() {
   std::string rest = bytes_.substr(start_);
   *this = InputLines();
@@ -131,7 +148,7 @@ std::optional<std::wstring> HeadlessWindow::input_box(std::wstring_view prompt, 
   open_answer_ = &answer;
   // The window stays alive while the box waits: ticks and a close request
   // are delivered, the input lines go to the box.
-  while (!answer && !closed_ && !(input_ended_ && pending_input_.empty())) pump(kMaxWait);
+  while (!answer && !closed_ && !(pending_input_.ended() && pending_input_.empty())) pump(kMaxWait);
   open_answer_ = outer;
   if (!answer) return std::nullopt;
   return from_utf8(*answer);
@@ -182,24 +199,12 @@ milliseconds HeadlessWindow::wait_until_next_event(milliseconds cap) const {
 
 void HeadlessWindow::read_input(milliseconds wait) {
   const int timeout = static_cast<int>(wait.count());
-  if (input_ended_) {
+  if (pending_input_.ended()) {
     if (timeout > 0) ::poll(nullptr, 0, timeout);
     return;
   }
-  pollfd request{input_fd_, POLLIN, 0};
-  const int ready = ::poll(&request, 1, timeout);
-  if (ready <= 0) return;  // time-out, or a signal: the close request is looked at next
-  if (request.revents & POLLNVAL) {
-    input_ended_ = true;
-    return;
-  }
-  char buffer[4096];
-  const ssize_t count = ::read(input_fd_, buffer, sizeof buffer);
-  if (count > 0) {
-    pending_input_.append(std::string_view(buffer, static_cast<std::size_t>(count)));
-  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-    input_ended_ = true;
-  }
+  // A time-out, or a signal: the close request is looked at next.
+  pending_input_.read_from(input_fd_, timeout);
 }
 
 void HeadlessWindow::deliver_lines() {
@@ -207,7 +212,7 @@ void HeadlessWindow::deliver_lines() {
     std::string line;
     if (auto next = pending_input_.take_line()) {
       line = std::move(*next);
-    } else if (input_ended_ && !pending_input_.empty()) {
+    } else if (pending_input_.ended() && !pending_input_.empty()) {
       line = pending_input_.take_rest();  // a last line without its line feed
     } else {
       return;

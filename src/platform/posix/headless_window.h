@@ -55,9 +55,15 @@ class InputLines {
   // All that is left: a last line without its line feed.
   std::string take_rest();
 
+  // Reads what the descriptor holds, waiting at most timeout_ms for it. Its
+  // end, or an error, ends the input: nothing is read after that.
+  void read_from(int fd, int timeout_ms);
+  bool ended() const { return ended_; }
+
  private:
   void find_line_end();
 
+  bool ended_ = false;
   std::string bytes_;
   std::size_t start_ = 0;                     // the first byte not yet taken
   std::size_t scanned_ = 0;                   // no line feed in [start_, scanned_)
@@ -151,7 +157,6 @@ class HeadlessWindow : public Window {
 
   // Bytes read but not yet delivered.
   InputLines pending_input_;
-  bool input_ended_ = false;
   // The answer slot of the innermost open input box, if any.
   std::optional<std::string>* open_answer_ = nullptr;
 

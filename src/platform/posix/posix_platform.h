@@ -161,6 +161,10 @@ int language_for(std::string_view kyr_lang, std::string_view locale);
 // the handle is the process id. open_folder() runs xdg-open when a display is
 // there (without one, xdg-open would fall back to a text browser on our
 // terminal), detached from our standard streams, and never waits for it.
+// Whether a child started by us still runs; one that has ended is reaped.
+// Never waits.
+bool child_running(pid_t pid);
+
 class PosixProcesses : public Processes {
  public:
   Handle start(const std::filesystem::path& program, const std::filesystem::path& folder) override;

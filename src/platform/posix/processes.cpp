@@ -46,15 +46,17 @@ Processes::Handle PosixProcesses::start(const std::filesystem::path& program, co
   return pid;
 }
 
-bool PosixProcesses::running(Handle handle) {
-  if (handle <= 0) return false;
+bool child_running(pid_t pid) {
+  if (pid <= 0) return false;
   int status = 0;
   pid_t result;
   do {
-    result = ::waitpid(static_cast<pid_t>(handle), &status, WNOHANG);
+    result = ::waitpid(pid, &status, WNOHANG);
   } while (result < 0 && errno == EINTR);
   return result == 0;
 }
+
+bool PosixProcesses::running(Handle handle) { return child_running(static_cast<pid_t>(handle)); }
 
 void PosixProcesses::open_folder(const std::filesystem::path& folder) {
   reap_detached();

@@ -1,0 +1,32 @@
+// What termlink and setup share to find their front end: the Qt window is a
+// module beside the executable, loaded at run time, so that the executables
+// do not link Qt and run headless where it is missing.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/posix/posix_platform.h"
+
+namespace kyr {
+
+// KYR_HEADLESS=1 asks for the headless front end even where a display is.
+inline bool headless_requested() {
+  const char* value = std::getenv("KYR_HEADLESS");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+// The entry point `symbol` of the module beside the executable; nullptr when
+// the module or the symbol is not there.
+template <class Entry>
+Entry module_entry(const char* module_name, const char* symbol) {
+  const std::filesystem::path module = executable_path().parent_path() / module_name;
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<Entry>(::dlsym(handle, symbol));
+}
+
+}  // namespace kyr
