@@ -7,20 +7,6 @@ namespace {
 
 constexpr int kMaxWaitMs = 50;
 
-// A text with line breaks still prints as one line: one line, one event.
-std::wstring one_line(std::wstring_view text) {
-  std::wstring joined;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\r' || text[i] == L'\n') {
-      if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-      joined += L" / ";
-    } else {
-      joined += text[i];
-    }
-  }
-  return joined;
-}
-
 }  // namespace
 
 HeadlessSetupWindow::HeadlessSetupWindow(int input_fd, std::FILE* out, std::FILE* err)
@@ -46,7 +32,7 @@ void HeadlessSetupWindow::set_button_enabled(bool enabled) {
 }
 
 void HeadlessSetupWindow::message_box(std::wstring_view title, std::wstring_view text) {
-  print(err_, to_utf8(one_line(title)), text);
+  print(err_, one_line(title), text);
 }
 
 void HeadlessSetupWindow::do_events() { read_input(0); }
@@ -93,7 +79,7 @@ void HeadlessSetupWindow::deliver_command(std::string line) {
 }
 
 void HeadlessSetupWindow::print(std::FILE* stream, std::string_view key, std::wstring_view text) {
-  const std::string line = std::string(key) + ": " + to_utf8(one_line(text)) + "\n";
+  const std::string line = std::string(key) + ": " + one_line(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
 }

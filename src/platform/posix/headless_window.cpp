@@ -16,11 +16,17 @@ using std::chrono::milliseconds;
 // The longest the window waits without looking at the close request.
 constexpr milliseconds kMaxWait{50};
 
-
 std::size_t index_of(Button button) { return static_cast<std::size_t>(button); }
 
-// Texts with line breaks (box messages, multi-line status) still print as one
-// line, so that one line of output stays one event for the reader.
+std::string_view trim_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
 std::string one_line(std::wstring_view text) {
   std::wstring joined;
   joined.reserve(text.size());
@@ -34,15 +40,6 @@ std::string one_line(std::wstring_view text) {
   }
   return to_utf8(joined);
 }
-
-std::string_view trim_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 void InputLines::append(std::string_view bytes) {
   bytes_.append(bytes);

@@ -70,6 +70,10 @@ class InputLines {
   std::size_t line_end_ = std::string::npos;  // the first line feed from start_
 };
 
+// A text as one printed line, in UTF-8: line breaks (CR LF, CR or LF) become
+// " / ", so that one line is one event for whoever reads the output.
+std::string one_line(std::wstring_view text);
+
 class HeadlessWindow : public Window {
  public:
   // Reads commands from input_fd; writes the window's lines to out and the
