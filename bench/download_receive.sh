@@ -27,22 +27,10 @@
 # turnarounds then vanish, and the figure comes out a little above 1. Below
 # 1 means the turnarounds outgrew those 2 ms (on a busy machine, mostly).
 set -euo pipefail
-# Decimal points in $EPOCHREALTIME and awk whatever the caller's locale.
-export LC_ALL=C
 build=$(realpath "${1:-build}")
 repetitions=${2:-2}
 records=${3:-50000}
-program="$build/app/termlink_s"
-kyrsim="$build/sim/kyrsim"
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill -TERM "$sim_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/paced_run.sh"
 
 # Records as the terminal holds them: four in five are stock counts (file 1:
 # a 13-digit barcode and a quantity), the rest shelf counts (file 2), each
@@ -58,36 +46,16 @@ awk -v n="$records" 'BEGIN {
   }
 }' > "$work/records.txt"
 
-# Prints "<seconds> <line>" for every line read, and "<seconds> end" at the end.
-stamp() {
-  local line
-  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done
-  printf '%s end\n' "$EPOCHREALTIME"
-}
-
 # One download from a fresh terminal into a fresh program directory; leaves
 # $work/run.log, $work/dump, $outcome and $stored_lines.
 run_once() {
-  local home="$work/home"
-  rm -rf "$home" "$work/ready" "$work/dump"
-  mkdir -p "$home/ini" "$home/data/bak" "$home/data/download"
-  printf '[File]\r\nDATA=goods.txt\r\nSTART=0\r\nFIELDS=44\r\nRECORD=13,10\r\nCLTOT=1\r\n1=stock,1,Code,2,Qty\r\n2=shelf\r\n' \
-    > "$home/ini/file.ini"
-  printf '[System]\r\nYEAR=2026\r\n' > "$home/ini/sys.ini"
-
-  "$kyrsim" --speed 19200 --id 4660 --flash-type 8 --pace --records "$work/records.txt" \
-    --link "$work/port" --ready "$work/ready" --dump "$work/dump" > /dev/null &
-  sim_pid=$!
-  for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
-
+  fresh_home 'DATA=goods.txt\r\nSTART=0\r\nFIELDS=44\r\nRECORD=13,10\r\nCLTOT=1\r\n1=stock,1,Code,2,Qty\r\n2=shelf\r\n'
+  start_kyrsim --records "$work/records.txt"
   {
     printf '%s start\n' "$EPOCHREALTIME"
-    { KYR_HEADLESS=1 KYR_LANG=2052 KYR_HOME="$home" KYR_PORTS="$work/port" "$program" DOWNLOAD < /dev/null || true; } |
-      stamp
+    run_program DOWNLOAD | stamp
   } > "$work/run.log"
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
-  sim_pid=
+  stop_kyrsim
   outcome=$(head -c 40 "$home/msg.txt" 2>/dev/null | tr -d '\r\n' || true)
   stored_lines=$(cat "$home"/data/*.txt 2>/dev/null | wc -l)
 }

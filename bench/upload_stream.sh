@@ -20,22 +20,10 @@
 # which it flushes at once; the lines are told apart by their texts, so the
 # program runs with the simplified Chinese ones (KYR_LANG=2052).
 set -euo pipefail
-# Decimal points in $EPOCHREALTIME and awk whatever the caller's locale.
-export LC_ALL=C
 build=$(realpath "${1:-build}")
 repetitions=${2:-3}
 records=${3:-98302}
-program="$build/app/termlink_s"
-kyrsim="$build/sim/kyrsim"
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill -TERM "$sim_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/paced_run.sh"
 
 # Small goods records: a 13-digit barcode and five short fields, each
 # record's body at most 62 bytes, so that every one takes a 64-byte slot.
@@ -50,32 +38,13 @@ awk -v n="$records" 'BEGIN {
            u[1 + int(rand() * 6)], 65 + int(rand() * 8), int(rand() * 40), int(rand() * 1000)
 }' > "$work/goods.txt"
 
-# Prints "<seconds> <line>" for every line read, and "<seconds> end" at the end.
-stamp() {
-  local line
-  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done
-  printf '%s end\n' "$EPOCHREALTIME"
-}
-
 # One upload into a fresh terminal; leaves $work/run.log and $work/dump.
 run_once() {
-  local home="$work/home"
-  rm -rf "$home" "$work/ready" "$work/dump"
-  mkdir -p "$home/ini" "$home/data/bak" "$home/data/download"
-  printf '[File]\r\nDATA=goods.txt\r\nSTART=1\r\nFIELDS=44\r\nPINYIN=0\r\n' > "$home/ini/file.ini"
-  printf '[System]\r\nYEAR=2026\r\n' > "$home/ini/sys.ini"
+  fresh_home 'DATA=goods.txt\r\nSTART=1\r\nFIELDS=44\r\nPINYIN=0\r\n'
   cp "$work/goods.txt" "$home/ini/goods.txt"
-
-  "$kyrsim" --speed 19200 --id 4660 --flash-type 8 --pace \
-    --link "$work/port" --ready "$work/ready" --dump "$work/dump" > /dev/null &
-  sim_pid=$!
-  for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
-
-  { KYR_HEADLESS=1 KYR_LANG=2052 KYR_HOME="$home" KYR_PORTS="$work/port" "$program" UPLOAD < /dev/null || true; } |
-    stamp > "$work/run.log"
-  kill -TERM "$sim_pid"
-  wait "$sim_pid" || true
-  sim_pid=
+  start_kyrsim
+  run_program UPLOAD | stamp > "$work/run.log"
+  stop_kyrsim
   outcome=$(head -c 40 "$home/msg.txt" 2>/dev/null || echo '(none)')
 }
 
