@@ -23,17 +23,6 @@ class RunError : public std::runtime_error {
 
 }  // namespace
 
-std::vector<std::string> runtime_files() {
-  std::vector<std::string> names;
-  std::string_view rest = kRuntimeFiles;
-  while (!rest.empty()) {
-    const auto comma = rest.find(',');
-    names.emplace_back(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-  }
-  return names;
-}
-
 SetupForm::SetupForm(SetupWindow& window, CommandShell& shell, int language, std::filesystem::path system)
     : window_(window), shell_(shell), language_(language), system_(std::move(system)) {}
 
@@ -76,7 +65,7 @@ void SetupForm::install(const std::filesystem::path& folder) {
   window_.set_heading(kSetting);
   std::filesystem::create_directories(system_);
   std::vector<CommandShell::Handle> started;
-  for (const std::string& name : runtime_files()) started.push_back(shell_.start_hidden(install_line(name, system_)));
+  for (const std::string_view name : kRuntimeFiles) started.push_back(shell_.start_hidden(install_line(name, system_)));
 
   write_bytes(install_script_path(folder), install_script(folder, system_));
   const CommandShell::Handle script = shell_.start_hidden(run_script_line(folder));

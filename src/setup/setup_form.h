@@ -12,6 +12,7 @@
 //      the closing box tells the result.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,13 +25,12 @@
 namespace kyr::setup {
 
 // What termlink needs at run time that a bare Debian lacks: the Qt libraries
-// behind its window module and those they need in turn. One comma-separated
-// list, as it ships beside the installer.
-inline constexpr std::string_view kRuntimeFiles =
-    "libQt6Core.so.6,libQt6Gui.so.6,libQt6Widgets.so.6,libQt6DBus.so.6,libQt6XcbQpa.so.6,"
-    "libicuuc.so.72,libicui18n.so.72,libicudata.so.72,libdouble-conversion.so.3,libpcre2-16.so.0,"
-    "libmd4c.so.0,libb2.so.1";
-std::vector<std::string> runtime_files();
+// behind its window module and those they need in turn, as they ship beside
+// the installer.
+inline constexpr std::array<std::string_view, 12> kRuntimeFiles = {
+    "libQt6Core.so.6",         "libQt6Gui.so.6",   "libQt6Widgets.so.6", "libQt6DBus.so.6",
+    "libQt6XcbQpa.so.6",       "libicuuc.so.72",   "libicui18n.so.72",   "libicudata.so.72",
+    "libdouble-conversion.so.3", "libpcre2-16.so.0", "libmd4c.so.0",       "libb2.so.1"};
 
 inline constexpr std::wstring_view kDefaultPath = L"/opt/kyr";
 

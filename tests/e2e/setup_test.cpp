@@ -20,15 +20,7 @@ const std::string kDone = "KYR LAST SETUP: 安装完毕! 谢谢使用.";
 const std::string kPathError = "KYR LAST SETUP: KYR PATH Error! Please  input again!";
 const std::string kRunError = "KYR LAST SETUP: Error! ReSetup Please";
 
-std::vector<std::string> runtime_names() {
-  std::vector<std::string> names;
-  std::string_view rest = setup::kRuntimeFiles;
-  for (auto comma = rest.find(','); !rest.empty(); comma = rest.find(',')) {
-    names.emplace_back(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-  }
-  return names;
-}
+std::vector<std::string> runtime_names() { return {setup::kRuntimeFiles.begin(), setup::kRuntimeFiles.end()}; }
 
 void make_executable(const fs::path& file) {
   fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
