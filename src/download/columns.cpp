@@ -405,33 +405,32 @@ MasterIndex::MasterIndex(std::wstring text, std::wstring field_sep)
   for_each_piece(all, kMasterLineEnd, [&](std::wstring_view line) {
     if (line.empty()) return;
     const std::wstring_view key = key_of(line);
-    const std::size_t hash = key_hash(key);
+    const auto hash = static_cast<std::uint32_t>(key_hash(key));
     std::size_t i = hash & mask;
-    for (; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask)
-      if (slots_[i].hash == hash && key_of(line_at(slots_[i].line_start)) == key) return;  // the first line wins
-    slots_[i] = {hash, static_cast<std::size_t>(line.data() - all.data())};
+    for (; slots_[i].key_start != std::wstring_view::npos; i = (i + 1) & mask)
+      if (slots_[i].hash == hash && key_at(slots_[i]) == key) return;  // the first line wins
+    // A blank key is an empty view of nothing: it lies where its line does.
+    const wchar_t* key_data = key.empty() ? line.data() : key.data();
+    slots_[i] = {hash, static_cast<std::uint32_t>(key.size()), static_cast<std::size_t>(key_data - all.data())};
   });
 }
 
-std::wstring_view MasterIndex::line_at(std::size_t start) const {
-  const std::wstring_view rest = std::wstring_view(text_).substr(start);
-  return rest.substr(0, find_text(rest, kMasterLineEnd));
+std::wstring_view MasterIndex::key_at(const Slot& slot) const {
+  return std::wstring_view(text_).substr(slot.key_start, slot.key_length);
 }
 
 std::wstring_view MasterIndex::key_of(std::wstring_view line) const {
   return trim_view(field_sep_.empty() ? line : line.substr(0, find_text(line, field_sep_)));
 }
 
-std::wstring_view MasterIndex::find(std::wstring_view trimmed_key) const {
-  if (slots_.empty()) return {};
-  const std::size_t hash = key_hash(trimmed_key);
+std::size_t MasterIndex::find(std::wstring_view trimmed_key) const {
+  if (slots_.empty()) return std::wstring_view::npos;
+  const auto hash = static_cast<std::uint32_t>(key_hash(trimmed_key));
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].line_start != std::wstring_view::npos; i = (i + 1) & mask) {
-    if (slots_[i].hash != hash) continue;
-    const std::wstring_view line = line_at(slots_[i].line_start);
-    if (key_of(line) == trimmed_key) return line;
+  for (std::size_t i = hash & mask; slots_[i].key_start != std::wstring_view::npos; i = (i + 1) & mask) {
+    if (slots_[i].hash == hash && key_at(slots_[i]) == trimmed_key) return slots_[i].key_start + slots_[i].key_length;
   }
-  return {};
+  return std::wstring_view::npos;
 }
 
 void MasterIndex::prefetch(std::span<const std::wstring_view> keys) const {
@@ -450,23 +449,28 @@ void MasterIndex::prefetch(std::span<const std::wstring_view> keys) const {
     }
     for (std::size_t i = 0; i < count; ++i) {
       const Slot& slot = slots_[first_slots[i]];
-      if (slot.line_start == std::wstring_view::npos) continue;
-      const auto* line = reinterpret_cast<const char*>(text_.data() + slot.line_start);
+      if (slot.key_start == std::wstring_view::npos) continue;
+      const auto* line = reinterpret_cast<const char*>(text_.data() + slot.key_start);
       for (std::size_t offset = 0; offset < kLinePrefetch; offset += kCacheLine) __builtin_prefetch(line + offset);
     }
   }
 }
 
 std::wstring_view MasterIndex::field(std::wstring_view key, std::size_t n) const {
-  const std::wstring_view line = find(trim_view(key));
-  if (line.empty() || n == 0 || field_sep_.empty()) return {};
+  if (n == 0 || field_sep_.empty()) return {};
+  const std::size_t key_end = find(trim_view(key));
+  if (key_end == std::wstring_view::npos) return {};
+  // The line after its key; no separator stands between the key and the
+  // first one after it.
+  std::wstring_view rest = std::wstring_view(text_).substr(key_end);
+  rest = rest.substr(0, find_text(rest, kMasterLineEnd));
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t sep = find_text(line, field_sep_, start);
+    const std::size_t sep = find_text(rest, field_sep_, start);
     if (sep == std::wstring_view::npos) return {};
     start = sep + field_sep_.size();
   }
-  return line.substr(start, find_text(line, field_sep_, start) - start);
+  return rest.substr(start, find_text(rest, field_sep_, start) - start);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -52,15 +53,18 @@ class MasterIndex {
  private:
   // Open addressing, linear probing, small slots: a look-up of a large
   // master reads the slot and the line itself and nothing else (a node-based
-  // map chases more pointers). Offsets, not views, so that a copy stands on
-  // its own text.
+  // map chases more pointers). The slot holds where the line's trimmed key
+  // lies, so that a look-up compares it without scanning the line first.
+  // Offsets, not views, so that a copy stands on its own text.
   struct Slot {
-    std::size_t hash = 0;
-    std::size_t line_start = std::wstring_view::npos;  // npos: a free slot
+    std::uint32_t hash = 0;
+    std::uint32_t key_length = 0;
+    std::size_t key_start = std::wstring_view::npos;  // npos: a free slot
   };
-  std::wstring_view line_at(std::size_t start) const;
+  std::wstring_view key_at(const Slot& slot) const;
   std::wstring_view key_of(std::wstring_view line) const;  // trimmed
-  std::wstring_view find(std::wstring_view trimmed_key) const;  // the line
+  // Where the line of the key goes on after the key; npos when none has it.
+  std::size_t find(std::wstring_view trimmed_key) const;
 
   std::wstring text_;
   std::wstring field_sep_;

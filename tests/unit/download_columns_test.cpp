@@ -241,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MasterCase{"LoneLineFeedInsideALine", L"A,1\nB,2\r\n", L",", L"A", 1, L"1\nB"},
                       MasterCase{"TwoCharacterSeparator", L"A<>x,y<>z\r\n", L"<>", L"A", 2, L"z"},
                       MasterCase{"NoSeparatorNoFields", L"A,1\r\n", L"", L"A,1", 1, L""},
-                      MasterCase{"EmptyMaster", L"", L",", L"", 1, L""}),
+                      MasterCase{"EmptyMaster", L"", L",", L"", 1, L""},
+                      MasterCase{"BlankKeyLine", L"A,a\r\n   ,blank,b\r\n", L",", L" ", 2, L"b"},
+                      MasterCase{"SpaceSeparatedWithLeadingBlank", L" K7 kiwi x\r\n", L" ", L"", 2, L"kiwi"}),
     [](const auto& p) { return p.param.name; });
 
 // The index points into its text: a copy or a moved index must not point
