@@ -1,11 +1,11 @@
 #include "sysupdate/sysupdate.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "link/replies.h"
 #include "platform/files.h"
-#include "platform/numbers.h"
 #include "session/data_settings.h"
 #include "session/display.h"
 #include "session/ending.h"
