@@ -78,6 +78,12 @@ std::wstring hex_text(std::int64_t value) {
   return text;
 }
 
+std::wstring last_digits(std::wstring_view digits, std::size_t count) {
+  std::wstring padded(count, L'0');
+  padded += digits;
+  return padded.substr(padded.size() - count);
+}
+
 std::wstring decimal_text(double value) {
   // Non-finite values never come out of number_value or the callers' sums.
   if (!std::isfinite(value) || value == 0) return L"0";

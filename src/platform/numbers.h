@@ -19,6 +19,11 @@ double number_value(std::wstring_view text);
 // are written as their 32-bit two's complement.
 std::wstring hex_text(std::int64_t value);
 
+// The last `count` characters of zeros followed by the digits: padded on the
+// left to a fixed width ("A", 2 is "0A"), cut to the last digits when longer
+// ("1F4", 2 is "F4").
+std::wstring last_digits(std::wstring_view digits, std::size_t count);
+
 // Plain decimal text of a number: no exponent, no trailing zeros, "." as the
 // decimal point ("12", "-1", "2.5").
 std::wstring decimal_text(double value);

@@ -18,10 +18,8 @@ namespace {
 using Problem = RefusedValue::Problem;
 
 // "TXT" and 2 give "TXT02".
-std::wstring numbered_key(std::wstring_view stem, int number, int width) {
-  std::wstring digits = std::to_wstring(number);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), L'0');
-  return std::wstring(stem) + digits;
+std::wstring numbered_key(std::wstring_view stem, int number, std::size_t width) {
+  return std::wstring(stem) + last_digits(std::to_wstring(number), width);
 }
 
 // A quoted item: its first and last characters are the quotes.
@@ -105,10 +103,7 @@ class FormCompiler {
   std::wstring hex(std::wstring_view text, const Source& from) const {
     return hex(number_value(text), from);
   }
-  std::wstring hex2(std::wstring_view text, const Source& from) const {
-    const std::wstring digits = L"00" + hex(text, from);
-    return digits.substr(digits.size() - 2);
-  }
+  std::wstring hex2(std::wstring_view text, const Source& from) const { return last_digits(hex(text, from), 2); }
 
   // Calls compile(source, items) for KEY01, KEY02, ... up to the first empty one.
   template <class Compile>

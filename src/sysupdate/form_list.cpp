@@ -25,12 +25,6 @@ bool is_form_file_name(std::wstring_view name) {
          name.find(L',') == std::wstring_view::npos;
 }
 
-std::wstring nine_digits(std::int64_t number) {
-  std::wstring digits = std::to_wstring(number);
-  if (digits.size() < 9) digits.insert(0, 9 - digits.size(), L'0');
-  return digits;
-}
-
 std::wstring without_nul(std::wstring_view text) {
   std::wstring kept;
   std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](wchar_t c) { return c != L'\0'; });
@@ -48,7 +42,7 @@ std::vector<FormFile> frm_list(const std::vector<std::wstring>& names) {
     if (!(number >= 0 && number < kNumberLimit)) continue;
     // A fraction is written as its nearest whole number, halves upwards.
     const auto whole = static_cast<std::int64_t>(std::floor(number + 0.5));
-    entries.push_back({nine_digits(whole) + L"," + name, {whole, name}});
+    entries.push_back({last_digits(std::to_wstring(whole), 9) + L"," + name, {whole, name}});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry& a, const Entry& b) { return icompare(a.text, b.text) < 0; });

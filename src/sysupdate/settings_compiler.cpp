@@ -52,12 +52,6 @@ std::int64_t whole_number(const Setting& setting, double value, double low = int
   return static_cast<std::int64_t>(whole);
 }
 
-// The last `count` characters of `text` with zeros in front.
-std::wstring last_digits(std::wstring_view text, std::size_t count) {
-  const std::wstring padded = std::wstring(count, L'0') + std::wstring(text);
-  return padded.substr(padded.size() - count);
-}
-
 // The last two hex digits of a number of any size: only that byte is sent, so
 // nothing here can overflow.
 std::wstring low_byte_hex(double value) {

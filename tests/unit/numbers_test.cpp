@@ -45,6 +45,13 @@ TEST(HexText, UpperCaseWithoutLeadingZeros) {
   for (const auto& c : cases) EXPECT_EQ(hex_text(c.value), c.text) << c.value;
 }
 
+TEST(LastDigits, PadsOnTheLeftAndKeepsTheLast) {
+  EXPECT_EQ(last_digits(L"A", 2), L"0A");
+  EXPECT_EQ(last_digits(L"", 4), L"0000");
+  EXPECT_EQ(last_digits(L"1F4", 2), L"F4");
+  EXPECT_EQ(last_digits(L"12", 9), L"000000012");
+}
+
 TEST(DecimalText, PlainDigitsWithFifteenSignificant) {
   struct Case {
     double value;
