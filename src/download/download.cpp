@@ -151,9 +151,8 @@ std::vector<OutputFile> name_files(const State& state, const DataSettings& setti
 ColumnSettings column_settings(State& state, const DataSettings& settings, const MasterIndex& master) {
   ColumnSettings columns;
   columns.title_line = settings.title_line();
-  const std::wstring point = settings.batch(L"POINT");
-  columns.point_col = static_cast<long>(round_half_even(item_number(point, 0)));
-  columns.point_dec = static_cast<long>(round_half_even(item_number(point, 1)));
+  columns.point_col = static_cast<long>(settings.whole_item(L"Batch", L"POINT", 0));
+  columns.point_dec = static_cast<long>(settings.whole_item(L"Batch", L"POINT", 1));
   columns.term_id = state.link.term_id;
   columns.field_sep = state.settings.field_sep;
   columns.record_sep = state.settings.record_sep;

@@ -10,11 +10,13 @@
 //   buffer) and trimmed of spaces, as read_ini leaves it;
 // - when a section name occurs twice, only the first of them is searched, and
 //   within it the first matching key wins.
-// A file that starts with a UTF-8 byte order mark is read as UTF-8, as
-// Windows does; the system's own files carry none.
+// A file with a byte-order mark, or with LF or CR line ends only, is read as
+// platform/text_file.h says; the system's own files are code-page text with
+// CR LF.
 #include "platform/ini.h"
 
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace kyr {
 namespace {
@@ -51,10 +53,7 @@ std::wstring_view cut_to_buffer(std::wstring_view value, CodePage cp) {
 }  // namespace
 
 IniFile IniFile::parse(std::string_view bytes, CodePage cp) {
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-  const std::wstring text = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom
-                                ? from_utf8(bytes.substr(kUtf8Bom.size()))
-                                : decode(bytes, cp);
+  const std::wstring text = decode_text_file(bytes, cp);
   IniFile file;
   Section* current = nullptr;
   std::size_t line_start = 0;

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 
@@ -60,6 +61,18 @@ std::wstring DataSettings::value(std::wstring_view section, std::wstring_view ke
   // since; a download asks per record, so only assign when it differs.
   if (state_.settings.ini_path.native() != path_.native()) state_.settings.ini_path = path_;
   return read_ini(state_, section, key, L"");
+}
+
+std::int64_t DataSettings::whole_item(std::wstring_view section, std::wstring_view key, std::size_t index) const {
+  constexpr double kLargest = 2147483647.0;
+  const std::wstring text = value(section, key);
+  const double number = round_half_even(item_number(text, index));
+  if (!(number >= -kLargest - 1 && number <= kLargest)) {
+    throw OperationError{std::wstring(tr(state_, texts::error_title)),
+                         std::wstring(tr(state_, texts::value_out_of_range)) + L"ini/file.ini [" +
+                             std::wstring(section) + L"] " + std::wstring(key) + L"=" + text};
+  }
+  return static_cast<std::int64_t>(number);
 }
 
 bool DataSettings::pre_enabled() const {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ class DataSettings {
 
   // Any key, trimmed; empty when missing.
   std::wstring value(std::wstring_view section, std::wstring_view key) const;
+  // The number value of item `index` of a key (see item_of), rounded half to
+  // even. A value beyond a signed 32-bit number is no count or column a site
+  // can mean: refused (an OperationError naming the file, the key and its
+  // value) before anything is sent or written.
+  std::int64_t whole_item(std::wstring_view section, std::wstring_view key, std::size_t index) const;
 
   // [File] DATA: the lookup file names, the first being the main file.
   std::wstring data_names() const { return value(L"File", L"DATA"); }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "session/display.h"
 #include "session/texts.h"
 
@@ -21,7 +22,7 @@ std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view
 
 std::wstring load_text(const State& state, const std::filesystem::path& path) {
   if (!file_exists(path)) write_bytes(path, {});
-  std::wstring text = decode(read_bytes(path), state.code_page);
+  std::wstring text = decode_text_file(read_bytes(path), state.code_page);
   if (!state.profile.keeps_nul) std::erase(text, L'\0');
   return text;
 }

@@ -19,7 +19,9 @@ namespace kyr {
 std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
                       std::wstring_view default_value);
 
-// The whole file as text without NUL characters (the older build keeps them).
+// The whole file as text without NUL characters (the older build keeps them),
+// read as editors save it (platform/text_file.h: a byte-order mark, LF or CR
+// line ends).
 // A missing file is created empty and reads as the empty text. Throws
 // FileError when the file cannot be opened.
 std::wstring load_text(const State& state, const std::filesystem::path& path);

@@ -28,6 +28,9 @@ inline constexpr Text caption_del{L"清除资料", L"清除資料"};
 inline constexpr Text caption_sys{L"更新系统", L"更新系統"};
 inline constexpr Text speed_change_failed{L"变更连线速度失败!", L"變更連線速度失敗!"};
 inline constexpr Text link_lost{L"连线意外终止!", L"連線意外終止!"};
+// Failures that reach the frame without a text of their own.
+inline constexpr Text out_of_memory{L"记忆体不足!", L"記憶體不足!"};
+inline constexpr Text unknown_failure{L"程式内部错误!", L"程式內部錯誤!"};
 inline constexpr Text clear_question{L"确定清除资料? (确定资料已下载完成再清除) [740261]",
                                      L"確定清除資料? (確定資料已下載完成再清除) [740261]"};
 inline constexpr Text clear_title{L"清除资料", L"清除資料"};
@@ -47,6 +50,9 @@ inline constexpr Text blank_line_end{L" 行)", L" 行)"};
 // After the record's text, CR LF, CR LF: the box's text, and msg.txt's.
 inline constexpr Text record_too_long{L"资料总长度超过128 Byte!", L"資料總長度超過128 Byte!"};
 inline constexpr Text record_too_long_outcome{L"资料总长度超过128 Byte!", L"資料總長度超過128Byte!"};
+// After the record's text, CR LF, CR LF: a 00 byte would end the terminal's
+// block early.
+inline constexpr Text record_has_nul{L"资料含有字元 00, 无法传送", L"資料含有字元 00, 無法傳送"};
 // "<flash_full><fit><flash_full_given><given><flash_full_end>".
 inline constexpr Text flash_full{L"资料超出终端容量! 可存 ", L"資料超出終端容量! 可存 "};
 inline constexpr Text flash_full_given{L" 笔, 共 ", L" 筆, 共 "};

@@ -1,9 +1,12 @@
 #include "shell/frame.h"
 
+#include <exception>
+#include <new>
 #include <string>
 
 #include "session/display.h"
 #include "session/shared.h"
+#include "session/texts.h"
 
 namespace kyr {
 
@@ -31,6 +34,29 @@ void end_without_outcome(State& state, std::wstring_view title, std::wstring_vie
   state.io.system.tell_caller(text);
   if (!state.command_given()) state.io.window.message_box(BoxIcon::critical, title, text);
   throw ProgramEnd{ExitStatus::no_outcome};
+}
+
+OperationError current_failure(const State& state) {
+  const auto error = [&state](std::wstring text) {
+    return OperationError{std::wstring(tr(state, texts::error_title)), std::move(text)};
+  };
+  try {
+    throw;
+  } catch (const OperationError& failure) {
+    return failure;
+  } catch (const FileError& failure) {
+    return error(describe(state, failure));
+  } catch (const LinkLost&) {
+    return error(std::wstring(tr(state, texts::link_lost)));
+  } catch (const PortError& failure) {
+    return error(from_utf8(failure.what()));
+  } catch (const std::bad_alloc&) {
+    return error(std::wstring(tr(state, texts::out_of_memory)));
+  } catch (const std::exception& failure) {
+    return error(from_utf8(failure.what()));
+  } catch (...) {
+    return error(std::wstring(tr(state, texts::unknown_failure)));
+  }
 }
 
 void report_failure(State& state, const OperationError& failure) {

@@ -13,12 +13,15 @@
 //   4. runs the operation;
 //   5. ends a command word's run: "OK" in msg.txt when the operation returned.
 //
-// A failure anywhere below is an OperationError. report_failures(), around
-// every window event and start-up, turns it into the run's end: with a
-// command word "Error: " + its text in msg.txt (exit status 1); in an
+// A failure anywhere below is an OperationError, or any other exception: a
+// file, port or link failure that nobody below had more to say about, memory
+// running out, a fault of our own. report_failures(), around every window
+// event and start-up, is the one boundary: it turns each into the run's end,
+// with a command word "Error: " + its text in msg.txt (exit status 1); in an
 // interactive run a critical box under its title, then the end without an
-// outcome (exit status 3). This is the only place that decides by the command
-// word how a run ends; the end itself is a ProgramEnd (session/ending.h).
+// outcome (exit status 3). Nothing escapes it but the ProgramEnd it passes
+// on. This is the only place that decides by the command word how a run
+// ends; the end itself is a ProgramEnd (session/ending.h).
 #pragma once
 
 #include <optional>
@@ -47,6 +50,11 @@ void run_operation(State& state, const Operation& operation, Start start);
 // Ends the run for the failure, as described above.
 [[noreturn]] void report_failure(State& state, const OperationError& failure);
 
+// The exception being handled as the failure to report: an OperationError as
+// it is, a file failure with its file named relative to the program folder,
+// anything else with the system's or the library's description.
+OperationError current_failure(const State& state);
+
 // Ends the program without an outcome line (exit status 3), telling the
 // calling program why on its standard error; an interactive run also shows
 // the text in a box. A command word's run shows none: nobody waits at the
@@ -57,8 +65,10 @@ template <typename Procedure>
 void report_failures(State& state, Procedure procedure) {
   try {
     procedure();
-  } catch (const OperationError& failure) {
-    report_failure(state, failure);
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (...) {
+    report_failure(state, current_failure(state));
   }
 }
 

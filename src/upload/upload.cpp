@@ -9,6 +9,7 @@
 #include "link/replies.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/text_file.h"
 #include "session/data_settings.h"
 #include "session/display.h"
 #include "session/ending.h"
@@ -32,17 +33,18 @@ struct UploadSettings {
   BatchMerge merge;
 };
 
-std::size_t count_value(std::wstring_view text) {
-  const double value = round_half_even(number_value(text));
+// A count from the settings: what is not above 0 counts as none.
+std::size_t count_item(const DataSettings& settings, std::wstring_view section, std::wstring_view key,
+                       std::size_t index) {
+  const std::int64_t value = settings.whole_item(section, key, index);
   return value > 0 ? static_cast<std::size_t>(value) : 0;
 }
 
 UploadSettings read_settings(State& state, const DataSettings& settings) {
   UploadSettings upload;
-  const std::wstring batch = settings.batch(L"BATCH");
-  upload.batch_flag = round_half_even(item_number(batch, 1)) > 0;
-  upload.merge.batch_field = count_value(item_of(batch, 1));
-  upload.merge.quantity_field = count_value(item_of(settings.batch(L"QTY"), 2));
+  upload.batch_flag = settings.whole_item(L"Batch", L"BATCH", 1) > 0;
+  upload.merge.batch_field = count_item(settings, L"Batch", L"BATCH", 1);
+  upload.merge.quantity_field = count_item(settings, L"Batch", L"QTY", 2);
   const std::wstring data = settings.data_names();
   for (std::size_t i = 0; i <= comma_count(data); ++i) upload.names.push_back(trim(item_of(data, i)));
   upload.start = settings.start();
@@ -52,9 +54,10 @@ UploadSettings read_settings(State& state, const DataSettings& settings) {
   upload.layout.separator = state.settings.field_sep;
   const std::wstring widths = settings.value(L"File", L"DATAFIX");
   if (!widths.empty()) {
-    for (std::size_t i = 0; i <= comma_count(widths); ++i) upload.layout.widths.push_back(count_value(item_of(widths, i)));
+    for (std::size_t i = 0; i <= comma_count(widths); ++i)
+      upload.layout.widths.push_back(count_item(settings, L"File", L"DATAFIX", i));
   }
-  upload.layout.search_field = count_value(settings.value(L"File", L"PINYIN"));
+  upload.layout.search_field = count_item(settings, L"File", L"PINYIN", 0);
   return upload;
 }
 
@@ -62,9 +65,11 @@ std::filesystem::path lookup_path(const State& state, std::wstring_view name, st
   return state.program_path(L"ini/" + std::wstring(prefix) + std::wstring(name));
 }
 
-// The lookup files of DATA, each read whole; a file that cannot be read
-// stops the upload before the terminal hears of it. An empty secondary name
-// gives an empty table and keeps its number.
+// The lookup files of DATA, each read whole as editors save them and without
+// NUL bytes (an export padded with them would put a 00 into a record, where
+// the terminal's block reader stops); a file that cannot be read stops the
+// upload before the terminal hears of it. An empty secondary name gives an
+// empty table and keeps its number.
 std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<std::wstring>& names) {
   const std::wstring settings_name = L"ini/file.ini: ";
   if (names.empty() || names[0].empty()) refuse(settings_name + std::wstring(tr(state, texts::no_lookup_file)));
@@ -74,10 +79,11 @@ std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<
       refuse(settings_name + std::wstring(tr(state, texts::bad_lookup_name)) + name);
     LookupFile file{name, {}};
     try {
-      if (!name.empty()) file.bytes = read_bytes(lookup_path(state, name));
+      if (!name.empty()) file.bytes = text_file_bytes(read_bytes(lookup_path(state, name)), state.code_page);
     } catch (const FileError& error) {
       refuse(describe(state, error));
     }
+    std::erase(file.bytes, '\0');
     files.push_back(std::move(file));
   }
   return files;
@@ -140,6 +146,17 @@ struct Packed {
                        head + std::wstring(tr(state, texts::record_too_long_outcome))};
 }
 
+// UL1 takes a block up to its first 00 byte: a record holding one would cut
+// the block there and hand the rest to the interpreter. The files are read
+// without NULs; this holds whatever else a record is built from.
+void require_no_nul(const State& state, std::string_view record, std::string_view line) {
+  if (record.find('\0') == std::string_view::npos) return;
+  std::wstring head = decode(line, state.code_page);
+  std::replace(head.begin(), head.end(), L'\0', L' ');
+  throw OperationError{std::wstring(tr(state, texts::error_title)),
+                       head + L"\r\n\r\n" + std::wstring(tr(state, texts::record_has_nul))};
+}
+
 std::uint32_t flash_limit(const State& state) {
   const bool large = state.profile.flash_type && state.link.flash_id == kLargeFlashType;
   return large ? kLargeFlashLimit : kSmallFlashLimit;
@@ -179,6 +196,7 @@ Packed pack(const State& state, std::string_view buffer, bool batch_flag) {
     const std::string body = record_body(parts.record, min_length);
     if (body.size() > kMaxRecordLength) refuse_long_record(state, parts.record);
     const std::string record = upload_record(body, batch_flag, parts.batch, state.code_page);
+    require_no_nul(state, record, parts.record);
     lengths.push_back(body.size());
     packed.sizes.push_back(record.size());
     packed.bytes += record;
@@ -265,8 +283,12 @@ void stream(State& state, const Packed& packed) {
 }  // namespace
 
 void ul_Click(State& state) {
+  if (state.profile.site_programs && DataSettings(state).pre_enabled()) {
+    pre_rtn(state);
+    // pre.exe may have rewritten the settings: read them as it left them.
+    state.settings.ini_cache.clear();
+  }
   const DataSettings settings(state);
-  if (state.profile.site_programs && settings.pre_enabled()) pre_rtn(state);
   show_status(state, tr(state, texts::uploading));
   bt_hide(state);
   state.io.window.do_events();

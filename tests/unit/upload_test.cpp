@@ -359,6 +359,16 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadHook,
                          ::testing::Values(HookCase{L"1", true}, HookCase{L"1x", true}, HookCase{L" 1", true},
                                            HookCase{L"0", false}, HookCase{L"", false}));
 
+// pre.exe may rewrite the settings: the upload reads them as it left them.
+TEST_F(UploadHook, ReadsTheSettingsPreExeLeft) {
+  dir.write("ini/goods.txt", L"A;x,y\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\nEXT=1\r\n");
+  hooks.on_start = [this] { settings(L"DATA=goods.txt\r\nFIELDS=59\r\nEXT=1\r\n"); };
+  EXPECT_EQ(run([&] { ul_Click(with_hooks); }), std::nullopt);
+  ASSERT_EQ(hooks.started.size(), 1u);
+  EXPECT_EQ(flash_records(terminal, 1)[0].body, "A" + std::string(23, ' ') + "\x03x,y\xFF");
+}
+
 TEST_F(UploadTest, OlderBuildPadsTheLastRecordAndKeepsTheSmallLimit) {
   state.profile = kOlderBuild;
   state.link.flash_id = 8;
@@ -375,6 +385,85 @@ TEST_F(UploadTest, OlderBuildPadsTheLastRecordAndKeepsTheSmallLimit) {
   EXPECT_EQ(records[2].at % 0x80, 0u);
   EXPECT_EQ(records[2].body.size(), 24u + 42 * 2 + 1);
 }
+
+}  // namespace
+}  // namespace kyr::testing
+
+namespace kyr::testing {
+namespace {
+
+// ---- lookup files as sites save them ---------------------------------------
+
+struct LookupFileCase {
+  std::string name;
+  std::string bytes;  // ini/goods.txt
+  bool older_build = false;
+};
+
+class UploadLookupFile : public UploadTest, public ::testing::WithParamInterface<LookupFileCase> {};
+
+// However the file was saved, every line is one whole record, and the
+// prepared copy is line by line for the download's look-ups.
+TEST_P(UploadLookupFile, EveryLineIsOneWholeRecord) {
+  if (GetParam().older_build) state.profile = kOlderBuild;
+  dir.write("ini/goods.txt", std::string_view(GetParam().bytes));
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  EXPECT_EQ(upload(), std::nullopt);
+  const std::vector<FlashRecord> records = flash_records(terminal, 3);
+  EXPECT_EQ(records[0].body, "A1" + std::string(22, ' ') + "\x05" "Apple\x01" "1\xFF");
+  EXPECT_EQ(records[1].body, "B2" + std::string(22, ' ') + "\x04" "Pear\x01" "2\xFF");
+  EXPECT_EQ(records[2].body.substr(0, 24), "x" + std::string(23, ' '));
+  for (const std::string& block : terminal.blocks())
+    EXPECT_EQ(block.find('\0'), block.size() - 1) << "a 00 byte before the block's end";
+  if (!GetParam().older_build) EXPECT_EQ(dir.read("ini/ul_goods.txt"), "A1,Apple,1\r\nB2,Pear,2\r\n\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadLookupFile,
+    ::testing::Values(
+        LookupFileCase{"CrLf", "A1,Apple,1\r\nB2,Pear,2\r\n"},
+        LookupFileCase{"LfOnly", "B2,Pear,2\nA1,Apple,1\n"},
+        LookupFileCase{"CrOnly", "A1,Apple,1\rB2,Pear,2"},
+        // An export padded with NULs, inside a field and after the last line.
+        LookupFileCase{"NulPadded", std::string("A1,Ap\0ple,1\r\nB2,Pear,2\r\n\0\0\0\0", 29)},
+        LookupFileCase{"NulPaddedOlderBuild", std::string("A1,Ap\0ple,1\r\nB2,Pear,2\r\n\0\0", 27), true},
+        LookupFileCase{"LfOnlyOlderBuild", "B2,Pear,2\nA1,Apple,1\n", true},
+        LookupFileCase{"Utf8Mark", "\xEF\xBB\xBF" "A1,Apple,1\r\nB2,Pear,2\r\n"},
+        LookupFileCase{"Utf16Mark", std::string("\xFF\xFE" "A\0" "1\0,\0" "A\0p\0p\0l\0e\0,\0" "1\0\n\0"
+                                                "B\0" "2\0,\0P\0e\0a\0r\0,\0" "2\0\n\0", 44)}),
+    [](const auto& p) { return p.param.name; });
+
+// ---- numbers no site can mean ----------------------------------------------
+
+struct NumberCase {
+  std::string name;
+  std::wstring file_section;
+  std::wstring batch_section;
+  std::wstring named;  // what the error names
+};
+
+class UploadNumber : public UploadTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(UploadNumber, OutOfRangeIsRefusedNamingTheKey) {
+  dir.write("ini/goods.txt", L"A,1\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n" + GetParam().file_section, GetParam().batch_section);
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(upload(), ExitStatus::error);
+  EXPECT_EQ(msg(), encode(L"Error: 数值超出范围: ini/file.ini " + GetParam().named + L"\r\n", CodePage::gbk));
+  EXPECT_TRUE(nothing_sent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadNumber,
+    ::testing::Values(
+        NumberCase{"Datafix", L"DATAFIX=13,21333333333333333148\r\n", L"",
+                   L"[File] DATAFIX=13,21333333333333333148"},
+        NumberCase{"Pinyin", L"PINYIN=66666666666666666666\r\n", L"", L"[File] PINYIN=66666666666666666666"},
+        NumberCase{"NegativePinyin", L"PINYIN=-66666666666666666666\r\n", L"",
+                   L"[File] PINYIN=-66666666666666666666"},
+        NumberCase{"Batch", L"", L"BATCH=0,66666666666666666666\r\n", L"[Batch] BATCH=0,66666666666666666666"},
+        NumberCase{"Qty", L"", L"QTY=0,0,2147483648\r\n", L"[Batch] QTY=0,0,2147483648"}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace kyr::testing

@@ -118,6 +118,7 @@ class ScriptedProcesses : public Processes {
  public:
   Handle start(const std::filesystem::path& program, const std::filesystem::path& dir) override {
     started.emplace_back(program, dir);
+    if (exists && on_start) on_start();
     return exists ? 7 : -1;
   }
   bool running(Handle) override { return polls_left-- > 0; }
@@ -125,6 +126,7 @@ class ScriptedProcesses : public Processes {
 
   bool exists = true;
   int polls_left = 3;
+  std::function<void()> on_start;  // what the program does to the site's files
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> started;
 };
 
