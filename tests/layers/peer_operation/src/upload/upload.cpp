@@ -1,0 +1,2 @@
+#include "platform/text.h"
+#include "download/merge.h"
