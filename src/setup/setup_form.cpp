@@ -21,6 +21,16 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The folder the path box names, absolute and without "." or ".." or links:
+// the install script changes into drv/, where a relative path would name
+// another folder. Empty when there is no such folder.
+std::filesystem::path installation_folder(std::wstring_view typed) {
+  if (typed.empty()) return {};
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::canonical(path_of(typed), ec);
+  return ec ? std::filesystem::path() : folder;
+}
+
 }  // namespace
 
 SetupForm::SetupForm(SetupWindow& window, CommandShell& shell, int language, std::filesystem::path system)
@@ -40,10 +50,10 @@ void SetupForm::load() {
 
 void SetupForm::on_start() {
   window_.set_button_enabled(false);
-  const std::filesystem::path folder = path_of(window_.path());
+  const std::filesystem::path folder = installation_folder(window_.path());
   // Only files count: a folder that holds nothing but subfolders is no
   // installation folder.
-  if (window_.path().empty() || list_files(folder, L"*").empty()) {
+  if (folder.empty() || list_files(folder, L"*").empty()) {
     outcome_ = ExitStatus::error;
     window_.message_box(kWindowTitle, kPathError);
     window_.set_button_enabled(true);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,11 @@ struct Pc {
   }
 
   // Types the path, clicks the button, and ends the input (which closes the
-  // window when the installer has not ended itself).
-  std::unique_ptr<Process> install(const fs::path& path) {
+  // window when the installer has not ended itself). The installer runs in
+  // `started_in`, by default the folder with the runtime files.
+  std::unique_ptr<Process> install(const fs::path& path, const std::string& started_in = "media") {
     auto program = std::make_unique<Process>(
-        std::vector<std::string>{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", (dir.path() / "media").string(),
+        std::vector<std::string>{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", (dir.path() / started_in).string(),
                                  (bin_dir() / "setup").string()},
         std::map<std::string, std::string>{{"KYR_HEADLESS", "1"},
                                            {"KYR_LANG", "2052"},
@@ -67,7 +69,7 @@ struct Pc {
     return program;
   }
 
-  const std::string kSite = "KYR site's dir";
+  static inline const std::string kSite = "KYR site's dir";
   testsupport::TempDir dir;
 };
 
@@ -97,7 +99,7 @@ TEST(SetupE2E, InstallsRuntimeAndSiteFilesRunsTheDriverSetupAndPreparesTheSerial
   const auto tool = fs::status(system() / "kyrtool").permissions();
   EXPECT_NE(tool & fs::perms::others_exec, fs::perms::none) << "a program is registered by its run bits";
 
-  EXPECT_EQ(testsupport::read_file(site() / "drv/drvset.ran"), (site() / "drv").string() + "\n");
+  EXPECT_EQ(testsupport::read_file(site() / "drv/drvset.ran"), fs::canonical(site() / "drv").string() + "\n");
   EXPECT_FALSE(fs::exists(site() / "drv/setup"));
   EXPECT_FALSE(fs::exists(site() / "drv/u.sh")) << "the script deletes itself";
 
@@ -108,6 +110,42 @@ TEST(SetupE2E, InstallsRuntimeAndSiteFilesRunsTheDriverSetupAndPreparesTheSerial
     EXPECT_NE(rule.find("latency_timer"), std::string::npos) << rule;
   } else {
     EXPECT_EQ(rule, "") << "only root writes the udev rule";
+  }
+}
+
+// The path box is read from the folder the installer runs in, whatever the
+// form of the path: the script changes into drv/ and must still find every
+// file it names.
+TEST(SetupE2E, ARelativePathIsTheFolderSeenFromWhereTheInstallerRuns) {
+  struct Case {
+    std::string started_in;  // below the temporary directory
+    std::string typed;
+  };
+  const std::string& site = Pc::kSite;
+  const Case cases[] = {
+      {site, "."},                             // started in its installation folder
+      {site + "/drv", ".."},                   // where the installer's own copy lies
+      {".", site + "/"},                       // a trailing slash
+      {".", site + "/drv/.."},                 // through a subfolder
+      {"media", "../" + site + "/./"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("in " + c.started_in + ", path " + c.typed);
+    Pc pc;
+    for (const std::string& name : runtime_names()) pc.dir.write(c.started_in + "/" + name, "runtime " + name);
+    auto program = pc.install(c.typed, c.started_in);
+    const std::optional<int> status = program->wait(60s);
+    EXPECT_EQ(status, 0) << program->out() << program->err();
+    if (status != 0) continue;
+    EXPECT_NE(program->err().find(kDone), std::string::npos) << program->err();
+
+    EXPECT_EQ(testsupport::read_file(pc.site() / "drv/drvset.ran"), fs::canonical(pc.site() / "drv").string() + "\n");
+    EXPECT_FALSE(fs::exists(pc.site() / "drv/setup"));
+    EXPECT_FALSE(fs::exists(pc.site() / "drv/u.sh")) << "the script deletes itself";
+    EXPECT_EQ(testsupport::read_file(pc.system() / "libkyrdev.so.1"), "library");
+    for (const std::string& name : runtime_names()) {
+      EXPECT_EQ(testsupport::read_file(pc.system() / name), "runtime " + name) << name;
+    }
   }
 }
 
