@@ -149,33 +149,46 @@ TEST(SetupE2E, ARelativePathIsTheFolderSeenFromWhereTheInstallerRuns) {
   }
 }
 
-TEST(SetupE2E, FailuresAreReportedAndNeverHang) {
+// A failed install names its cause under the error message and on the
+// error stream: the file, or the line of the install script that stopped.
+TEST(SetupE2E, FailuresAreReportedWithTheirCauseAndNeverHang) {
   struct Case {
     std::string what;
     std::function<fs::path(Pc&)> prepare;  // returns the path to type
     std::string box;
     std::string button_after;
+    std::function<std::string(const Pc&)> cause;  // how the cause begins; none for a path error
+    bool script_stays = false;                    // for a look at what failed
   };
+  const auto script = [](const Pc& t) { return (fs::canonical(t.site()) / "drv/u.sh").string(); };
   const Case cases[] = {
       {"a folder with subfolders only",
        [](Pc& t) {
          fs::remove(t.site() / "readme.txt");
          return t.site();
        },
-       kPathError, "enabled"},
-      {"a folder that does not exist", [](Pc& t) { return t.dir.path() / "nowhere"; }, kPathError, "enabled"},
+       kPathError, "enabled", nullptr},
+      {"a folder that does not exist", [](Pc& t) { return t.dir.path() / "nowhere"; }, kPathError, "enabled",
+       nullptr},
       {"no drv/",
        [](Pc& t) {
          fs::remove_all(t.site() / "drv");
          return t.site();
        },
-       kRunError, "disabled"},
+       kRunError, "disabled", [&](const Pc& t) { return script(t) + ": No such file or directory"; }},
       {"a failing drvset",
        [](Pc& t) {
          t.set_drvset("#!/bin/sh\nexit 2\n");
          return t.site();
        },
-       kRunError, "disabled"},
+       kRunError, "disabled", [&](const Pc& t) { return script(t) + " stopped at line 8: if [ -e ./drvset ]"; },
+       true},
+      {"a system folder that cannot be made",
+       [](Pc& t) {
+         t.dir.write("system dir", "a file in the way");
+         return t.site();
+       },
+       kRunError, "disabled", [](const Pc& t) { return t.system().string() + ": "; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,12 +196,18 @@ TEST(SetupE2E, FailuresAreReportedAndNeverHang) {
     const fs::path path = c.prepare(pc);
     auto program = pc.install(path);
     ASSERT_EQ(program->wait(60s), 1) << program->out() << program->err();
-    EXPECT_NE(program->err().find(c.box), std::string::npos) << program->err();
-    EXPECT_EQ(program->err().find(kDone), std::string::npos) << program->err();
+    const std::string err = program->err();
+    EXPECT_EQ(err.find(kDone), std::string::npos) << err;
     EXPECT_EQ(last_button_state(program->out()), c.button_after) << program->out();
-    if (c.box == kRunError && fs::exists(path / "drv")) {
-      EXPECT_TRUE(fs::exists(path / "drv/u.sh")) << "the failed script stays for a look";
+    if (!c.cause) {
+      EXPECT_NE(err.find(c.box + "\n"), std::string::npos) << err;
+      continue;
     }
+    // The headless box shows the line break as " / ".
+    const std::string cause = c.cause(pc);
+    EXPECT_NE(err.find(c.box + " / " + cause), std::string::npos) << err;
+    EXPECT_NE(("\n" + err).find("\n" + cause), std::string::npos) << "a line of its own\n" << err;
+    EXPECT_EQ(fs::exists(path / "drv/u.sh"), c.script_stays);
   }
 }
 
