@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/files.h"
