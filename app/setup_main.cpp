@@ -18,7 +18,8 @@ namespace {
 
 int run(kyr::SetupWindow& window) {
   kyr::PosixCommandShell shell;
-  return kyr::setup::run_setup(window, shell, kyr::PosixSystem().default_language());
+  kyr::PosixSystem system;
+  return kyr::setup::run_setup(window, shell, system);
 }
 
 int run_on(kyr::SetupWindow* window, void* /*context*/) { return run(*window); }

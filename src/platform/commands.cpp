@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace kyr {
 namespace {
@@ -36,7 +38,26 @@ std::string mark_copies(const std::filesystem::path& install_folder, const std::
          " && xargs -0r chmod " + std::string(mode) + ")";
 }
 
-std::string or_stop(std::string line) { return line + " || exit 1"; }
+// The install script, line by line. A failing line stops the script with
+// its own number as the exit status, so that the installer can name it.
+std::vector<std::string> install_script_lines(const std::filesystem::path& install_folder,
+                                              const std::filesystem::path& system) {
+  const std::filesystem::path drv = install_folder / "drv";
+  std::vector<std::string> lines = {
+      copy_from_dll(install_folder, system, FileKind::library),
+      copy_from_dll(install_folder, system, FileKind::program),
+      copy_from_dll(install_folder, system, FileKind::data),
+      std::string(kLdconfig) + " -n " + shell_path(system),
+      mark_copies(install_folder, system, FileKind::program, "a+rx"),
+      mark_copies(install_folder, system, FileKind::data, "a+r"),
+      "cd " + shell_path(drv),
+      "if [ -e ./drvset ]; then ./drvset; fi",
+      delete_line(drv / "setup"),
+      delete_line(install_script_path(install_folder)),
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] += " || exit " + std::to_string(i + 1);
+  return lines;
+}
 
 }  // namespace
 
@@ -91,26 +112,20 @@ std::filesystem::path install_script_path(const std::filesystem::path& install_f
 }
 
 std::string install_script(const std::filesystem::path& install_folder, const std::filesystem::path& system) {
-  const std::filesystem::path drv = install_folder / "drv";
-  const std::string lines[] = {
-      or_stop(copy_from_dll(install_folder, system, FileKind::library)),
-      or_stop(copy_from_dll(install_folder, system, FileKind::program)),
-      or_stop(copy_from_dll(install_folder, system, FileKind::data)),
-      or_stop(std::string(kLdconfig) + " -n " + shell_path(system)),
-      or_stop(mark_copies(install_folder, system, FileKind::program, "a+rx")),
-      or_stop(mark_copies(install_folder, system, FileKind::data, "a+r")),
-      or_stop("cd " + shell_path(drv)),
-      "if [ -e ./drvset ]; then ./drvset || exit 1; fi",
-      or_stop(delete_line(drv / "setup")),
-      delete_line(install_script_path(install_folder)),
-  };
   std::string script;
-  for (const std::string& line : lines) script += line + "\n";
+  for (const std::string& line : install_script_lines(install_folder, system)) script += line + "\n";
   return script;
 }
 
 std::string run_script_line(const std::filesystem::path& install_folder) {
   return "sh " + shell_path(install_script_path(install_folder));
+}
+
+std::optional<std::string> failed_script_line(const std::filesystem::path& install_folder,
+                                              const std::filesystem::path& system, int exit_status) {
+  const std::vector<std::string> lines = install_script_lines(install_folder, system);
+  if (exit_status < 1 || static_cast<std::size_t>(exit_status) > lines.size()) return std::nullopt;
+  return lines[static_cast<std::size_t>(exit_status) - 1];
 }
 
 }  // namespace kyr

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ std::string delete_line(const std::filesystem::path& file);
 std::string install_line(std::string_view file_name, const std::filesystem::path& system);
 
 // The install script <path>/drv/u.sh, ten lines, each stopping the script at
-// its first failure so that the script stays in place to tell of it:
+// its first failure so that the script stays in place to tell of it, with
+// the line's number as the script's exit status:
 //   1-3  copy the libraries, programs and data files of <path>/dll
 //   4-6  register them in the system folder
 //   7    cd into <path>/drv
@@ -50,6 +52,10 @@ std::filesystem::path install_script_path(const std::filesystem::path& install_f
 std::string install_script(const std::filesystem::path& install_folder, const std::filesystem::path& system);
 // The line that runs the script.
 std::string run_script_line(const std::filesystem::path& install_folder);
+// The line that stopped the script, told by its exit status; none for a
+// status that numbers no line.
+std::optional<std::string> failed_script_line(const std::filesystem::path& install_folder,
+                                              const std::filesystem::path& system, int exit_status);
 
 // Started command lines: hidden (no terminal, no output of theirs mixed with
 // ours) and not waited for.
@@ -61,6 +67,10 @@ class CommandShell {
   virtual Handle start_hidden(const std::string& line) = 0;
   // True while the started line runs; never waits.
   virtual bool running(Handle handle) = 0;
+  // How a line that running() has seen end ended: its exit status, or 128 +
+  // the number of the signal that ended it (as the shell tells it); -1 when
+  // that is not known.
+  virtual int exit_status(Handle handle) = 0;
 };
 
 }  // namespace kyr

@@ -1,7 +1,9 @@
 #include "setup/setup_form.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/files.h"
@@ -21,10 +23,24 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The folder the path box names, absolute and without "." or ".." or links:
+// the install script changes into drv/, where a relative path would name
+// another folder. Empty when there is no such folder.
+std::filesystem::path installation_folder(std::wstring_view typed) {
+  if (typed.empty()) return {};
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::canonical(path_of(typed), ec);
+  return ec ? std::filesystem::path() : folder;
+}
+
 }  // namespace
 
-SetupForm::SetupForm(SetupWindow& window, CommandShell& shell, int language, std::filesystem::path system)
-    : window_(window), shell_(shell), language_(language), system_(std::move(system)) {}
+SetupForm::SetupForm(SetupWindow& window, CommandShell& shell, System& system, std::filesystem::path system_folder)
+    : window_(window),
+      shell_(shell),
+      system_(system),
+      language_(system.default_language()),
+      system_folder_(std::move(system_folder)) {}
 
 void SetupForm::load() {
   const Captions& captions = captions_for(language_);
@@ -40,10 +56,10 @@ void SetupForm::load() {
 
 void SetupForm::on_start() {
   window_.set_button_enabled(false);
-  const std::filesystem::path folder = path_of(window_.path());
+  const std::filesystem::path folder = installation_folder(window_.path());
   // Only files count: a folder that holds nothing but subfolders is no
   // installation folder.
-  if (window_.path().empty() || list_files(folder, L"*").empty()) {
+  if (folder.empty() || list_files(folder, L"*").empty()) {
     outcome_ = ExitStatus::error;
     window_.message_box(kWindowTitle, kPathError);
     window_.set_button_enabled(true);
@@ -51,10 +67,10 @@ void SetupForm::on_start() {
   }
   try {
     install(folder);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The button stays disabled: what is half installed is installed again
     // by a new run, not by a second click.
-    fail(kRunError);
+    fail(from_utf8(error.what()));
     return;
   }
   outcome_ = ExitStatus::ok;
@@ -63,17 +79,29 @@ void SetupForm::on_start() {
 
 void SetupForm::install(const std::filesystem::path& folder) {
   window_.set_heading(kSetting);
-  std::filesystem::create_directories(system_);
+  std::error_code ec;
+  std::filesystem::create_directories(system_folder_, ec);
+  if (ec) throw FileError(system_folder_, ec.message());
   std::vector<CommandShell::Handle> started;
-  for (const std::string_view name : kRuntimeFiles) started.push_back(shell_.start_hidden(install_line(name, system_)));
+  for (const std::string_view name : kRuntimeFiles) {
+    started.push_back(shell_.start_hidden(install_line(name, system_folder_)));
+  }
 
-  write_bytes(install_script_path(folder), install_script(folder, system_));
-  const CommandShell::Handle script = shell_.start_hidden(run_script_line(folder));
-  if (script < 0) throw RunError("the install script did not start");
+  const std::filesystem::path script_path = install_script_path(folder);
+  write_bytes(script_path, install_script(folder, system_folder_));
+  const std::string run_line = run_script_line(folder);
+  const CommandShell::Handle script = shell_.start_hidden(run_line);
+  if (script < 0) throw RunError("cannot start " + run_line);
   started.push_back(script);
   wait_for(started);
   // The script's last line deletes it: still there, it stopped on a failure.
-  if (file_exists(install_script_path(folder))) throw RunError("the install script failed");
+  if (file_exists(script_path)) {
+    const int status = shell_.exit_status(script);
+    const std::optional<std::string> line = failed_script_line(folder, system_folder_, status);
+    throw RunError(script_path.string() + (line ? " stopped at line " + std::to_string(status) + ": " + *line
+                                                : " is still there after it ended with status " +
+                                                      std::to_string(status)));
+  }
 
   const std::wstring site = prepare_site(language_);
   window_.message_box(kWindowTitle, std::wstring(captions_for(language_).done) + L"\n" + site);
@@ -88,13 +116,14 @@ void SetupForm::wait_for(const std::vector<CommandShell::Handle>& started) {
   }
 }
 
-void SetupForm::fail(std::wstring_view text) {
+void SetupForm::fail(std::wstring_view cause) {
   outcome_ = ExitStatus::error;
-  window_.message_box(kWindowTitle, text);
+  system_.tell_caller(cause);
+  window_.message_box(kWindowTitle, std::wstring(kRunError) + L"\n" + std::wstring(cause));
 }
 
-int run_setup(SetupWindow& window, CommandShell& shell, int language) {
-  SetupForm form(window, shell, language, system_folder());
+int run_setup(SetupWindow& window, CommandShell& shell, System& system) {
+  SetupForm form(window, shell, system, system_folder());
   form.load();
   window.run();
   return static_cast<int>(form.outcome());

@@ -7,9 +7,12 @@
 //   2. P/drv/u.sh is written and started hidden; it installs P/dll, runs the
 //      site's driver set-up P/drv/drvset and deletes itself;
 //   3. the installer waits until the script and the commands have ended: a
-//      script that ended and is still there has failed;
+//      script that ended and is still there has failed, and its exit status
+//      names the line it stopped at;
 //   4. the serial access is checked and the udev rule written (site.h), and
 //      the closing box tells the result.
+// A failure shows "Error! ReSetup Please" with its cause (the file, or the
+// script's line) on the next line, and writes the cause to standard error.
 #pragma once
 
 #include <array>
@@ -36,7 +39,9 @@ inline constexpr std::wstring_view kDefaultPath = L"/opt/kyr";
 
 class SetupForm : public SetupEvents {
  public:
-  SetupForm(SetupWindow& window, CommandShell& shell, int language, std::filesystem::path system);
+  // The language and the standard error stream are the system's; the files
+  // go into system_folder.
+  SetupForm(SetupWindow& window, CommandShell& shell, System& system, std::filesystem::path system_folder);
 
   // Form_Load: the captions by language, the default path; shows the window.
   void load();
@@ -49,16 +54,17 @@ class SetupForm : public SetupEvents {
  private:
   void install(const std::filesystem::path& folder);
   void wait_for(const std::vector<CommandShell::Handle>& started);
-  void fail(std::wstring_view text);
+  void fail(std::wstring_view cause);
 
   SetupWindow& window_;
   CommandShell& shell_;
+  System& system_;
   int language_;
-  std::filesystem::path system_;
+  std::filesystem::path system_folder_;
   ExitStatus outcome_ = ExitStatus::close;
 };
 
 // Runs the installer on a window until it ends; returns the exit status.
-int run_setup(SetupWindow& window, CommandShell& shell, int language);
+int run_setup(SetupWindow& window, CommandShell& shell, System& system);
 
 }  // namespace kyr::setup

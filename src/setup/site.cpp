@@ -21,13 +21,6 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
-std::string group_of(const std::filesystem::path& device) {
-  struct stat info {};
-  if (::stat(device.c_str(), &info) != 0) return {};
-  const group* owner = ::getgrgid(info.st_gid);
-  return owner ? owner->gr_name : "";
-}
-
 std::wstring filled(std::wstring_view text, std::string_view first, std::string_view second = {}) {
   std::wstring result(text);
   const std::pair<std::wstring, std::wstring> fields[] = {{L"%1", from_utf8(first)}, {L"%2", from_utf8(second)}};
@@ -48,18 +41,30 @@ std::string termlink_user() {
   return self ? self->pw_name : std::to_string(::getuid());
 }
 
-std::string serial_group() {
+std::vector<SerialDevice> serial_devices(const std::filesystem::path& device_folder) {
   std::error_code ec;
-  std::vector<std::filesystem::path> devices;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+  std::vector<SerialDevice> devices;
+  for (const auto& entry : std::filesystem::directory_iterator(device_folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("ttyUSB") || name.starts_with("ttyACM")) devices.push_back(entry.path());
+    if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM")) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0) continue;
+    const group* owner = ::getgrgid(info.st_gid);
+    devices.push_back({entry.path(), static_cast<unsigned>(info.st_gid), owner ? owner->gr_name : ""});
   }
-  std::sort(devices.begin(), devices.end());
-  for (const auto& device : devices) {
-    if (std::string group = group_of(device); !group.empty()) return group;
+  std::sort(devices.begin(), devices.end(),
+            [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
+  return devices;
+}
+
+std::string serial_group(const std::vector<SerialDevice>& devices) {
+  for (const SerialDevice& device : devices) {
+    // A device owned by root has not been given to a group yet, and root is
+    // no group to put a user into: membership opens root's files too.
+    const bool roots = device.group_id == 0 || device.group == "root";
+    if (!device.group.empty() && !roots) return device.group;
   }
-  return "dialout";
+  return kDefaultSerialGroup;
 }
 
 SerialAccess serial_access(const std::string& user, const std::string& group) {
@@ -96,7 +101,7 @@ std::filesystem::path udev_folder() {
 std::wstring prepare_site(int language) {
   const SiteTexts& texts = site_texts_for(language);
   const std::string user = termlink_user();
-  const std::string group = serial_group();
+  const std::string group = serial_group(serial_devices("/dev"));
   std::wstring report;
   switch (serial_access(user, group)) {
     case SerialAccess::allowed: report = filled(texts.serial_ok, user, group); break;

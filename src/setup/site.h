@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kyr::setup {
 
@@ -13,9 +14,22 @@ namespace kyr::setup {
 // was started through sudo), else the user running the installer.
 std::string termlink_user();
 
-// The group that owns the serial devices: that of the first /dev/ttyUSB* or
-// /dev/ttyACM*, else "dialout" (Debian's owner of serial devices).
-std::string serial_group();
+// A USB serial device and the group that owns it (its name empty when the
+// group has none).
+struct SerialDevice {
+  std::filesystem::path path;
+  unsigned group_id = 0;
+  std::string group;
+};
+// The ttyUSB* and ttyACM* devices in `device_folder` (/dev on a PC), in name
+// order.
+std::vector<SerialDevice> serial_devices(const std::filesystem::path& device_folder);
+
+inline constexpr const char* kDefaultSerialGroup = "dialout";  // Debian's owner of serial devices
+// The group that owns the serial devices: that of the first device owned by
+// a named group other than root (by id or by name), else kDefaultSerialGroup.
+// Never root: it is advised to the user and written into the udev rule.
+std::string serial_group(const std::vector<SerialDevice>& devices);
 
 enum class SerialAccess { allowed, not_member, no_such_user };
 // Root opens every device; anyone else needs the group, as a primary or a

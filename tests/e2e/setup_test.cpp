@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,11 @@ struct Pc {
   }
 
   // Types the path, clicks the button, and ends the input (which closes the
-  // window when the installer has not ended itself).
-  std::unique_ptr<Process> install(const fs::path& path) {
+  // window when the installer has not ended itself). The installer runs in
+  // `started_in`, by default the folder with the runtime files.
+  std::unique_ptr<Process> install(const fs::path& path, const std::string& started_in = "media") {
     auto program = std::make_unique<Process>(
-        std::vector<std::string>{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", (dir.path() / "media").string(),
+        std::vector<std::string>{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", (dir.path() / started_in).string(),
                                  (bin_dir() / "setup").string()},
         std::map<std::string, std::string>{{"KYR_HEADLESS", "1"},
                                            {"KYR_LANG", "2052"},
@@ -67,7 +69,7 @@ struct Pc {
     return program;
   }
 
-  const std::string kSite = "KYR site's dir";
+  static inline const std::string kSite = "KYR site's dir";
   testsupport::TempDir dir;
 };
 
@@ -97,7 +99,7 @@ TEST(SetupE2E, InstallsRuntimeAndSiteFilesRunsTheDriverSetupAndPreparesTheSerial
   const auto tool = fs::status(system() / "kyrtool").permissions();
   EXPECT_NE(tool & fs::perms::others_exec, fs::perms::none) << "a program is registered by its run bits";
 
-  EXPECT_EQ(testsupport::read_file(site() / "drv/drvset.ran"), (site() / "drv").string() + "\n");
+  EXPECT_EQ(testsupport::read_file(site() / "drv/drvset.ran"), fs::canonical(site() / "drv").string() + "\n");
   EXPECT_FALSE(fs::exists(site() / "drv/setup"));
   EXPECT_FALSE(fs::exists(site() / "drv/u.sh")) << "the script deletes itself";
 
@@ -111,33 +113,82 @@ TEST(SetupE2E, InstallsRuntimeAndSiteFilesRunsTheDriverSetupAndPreparesTheSerial
   }
 }
 
-TEST(SetupE2E, FailuresAreReportedAndNeverHang) {
+// The path box is read from the folder the installer runs in, whatever the
+// form of the path: the script changes into drv/ and must still find every
+// file it names.
+TEST(SetupE2E, ARelativePathIsTheFolderSeenFromWhereTheInstallerRuns) {
+  struct Case {
+    std::string started_in;  // below the temporary directory
+    std::string typed;
+  };
+  const std::string& site = Pc::kSite;
+  const Case cases[] = {
+      {site, "."},                             // started in its installation folder
+      {site + "/drv", ".."},                   // where the installer's own copy lies
+      {".", site + "/"},                       // a trailing slash
+      {".", site + "/drv/.."},                 // through a subfolder
+      {"media", "../" + site + "/./"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("in " + c.started_in + ", path " + c.typed);
+    Pc pc;
+    for (const std::string& name : runtime_names()) pc.dir.write(c.started_in + "/" + name, "runtime " + name);
+    auto program = pc.install(c.typed, c.started_in);
+    const std::optional<int> status = program->wait(60s);
+    EXPECT_EQ(status, 0) << program->out() << program->err();
+    if (status != 0) continue;
+    EXPECT_NE(program->err().find(kDone), std::string::npos) << program->err();
+
+    EXPECT_EQ(testsupport::read_file(pc.site() / "drv/drvset.ran"), fs::canonical(pc.site() / "drv").string() + "\n");
+    EXPECT_FALSE(fs::exists(pc.site() / "drv/setup"));
+    EXPECT_FALSE(fs::exists(pc.site() / "drv/u.sh")) << "the script deletes itself";
+    EXPECT_EQ(testsupport::read_file(pc.system() / "libkyrdev.so.1"), "library");
+    for (const std::string& name : runtime_names()) {
+      EXPECT_EQ(testsupport::read_file(pc.system() / name), "runtime " + name) << name;
+    }
+  }
+}
+
+// A failed install names its cause under the error message and on the
+// error stream: the file, or the line of the install script that stopped.
+TEST(SetupE2E, FailuresAreReportedWithTheirCauseAndNeverHang) {
   struct Case {
     std::string what;
     std::function<fs::path(Pc&)> prepare;  // returns the path to type
     std::string box;
     std::string button_after;
+    std::function<std::string(const Pc&)> cause;  // how the cause begins; none for a path error
+    bool script_stays = false;                    // for a look at what failed
   };
+  const auto script = [](const Pc& t) { return (fs::canonical(t.site()) / "drv/u.sh").string(); };
   const Case cases[] = {
       {"a folder with subfolders only",
        [](Pc& t) {
          fs::remove(t.site() / "readme.txt");
          return t.site();
        },
-       kPathError, "enabled"},
-      {"a folder that does not exist", [](Pc& t) { return t.dir.path() / "nowhere"; }, kPathError, "enabled"},
+       kPathError, "enabled", nullptr},
+      {"a folder that does not exist", [](Pc& t) { return t.dir.path() / "nowhere"; }, kPathError, "enabled",
+       nullptr},
       {"no drv/",
        [](Pc& t) {
          fs::remove_all(t.site() / "drv");
          return t.site();
        },
-       kRunError, "disabled"},
+       kRunError, "disabled", [&](const Pc& t) { return script(t) + ": No such file or directory"; }},
       {"a failing drvset",
        [](Pc& t) {
          t.set_drvset("#!/bin/sh\nexit 2\n");
          return t.site();
        },
-       kRunError, "disabled"},
+       kRunError, "disabled", [&](const Pc& t) { return script(t) + " stopped at line 8: if [ -e ./drvset ]"; },
+       true},
+      {"a system folder that cannot be made",
+       [](Pc& t) {
+         t.dir.write("system dir", "a file in the way");
+         return t.site();
+       },
+       kRunError, "disabled", [](const Pc& t) { return t.system().string() + ": "; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,12 +196,18 @@ TEST(SetupE2E, FailuresAreReportedAndNeverHang) {
     const fs::path path = c.prepare(pc);
     auto program = pc.install(path);
     ASSERT_EQ(program->wait(60s), 1) << program->out() << program->err();
-    EXPECT_NE(program->err().find(c.box), std::string::npos) << program->err();
-    EXPECT_EQ(program->err().find(kDone), std::string::npos) << program->err();
+    const std::string err = program->err();
+    EXPECT_EQ(err.find(kDone), std::string::npos) << err;
     EXPECT_EQ(last_button_state(program->out()), c.button_after) << program->out();
-    if (c.box == kRunError && fs::exists(path / "drv")) {
-      EXPECT_TRUE(fs::exists(path / "drv/u.sh")) << "the failed script stays for a look";
+    if (!c.cause) {
+      EXPECT_NE(err.find(c.box + "\n"), std::string::npos) << err;
+      continue;
     }
+    // The headless box shows the line break as " / ".
+    const std::string cause = c.cause(pc);
+    EXPECT_NE(err.find(c.box + " / " + cause), std::string::npos) << err;
+    EXPECT_NE(("\n" + err).find("\n" + cause), std::string::npos) << "a line of its own\n" << err;
+    EXPECT_EQ(fs::exists(path / "drv/u.sh"), c.script_stays);
   }
 }
 

@@ -2,11 +2,13 @@
 // word whatever it holds, and the script does its ten steps; the captions by
 // language.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/commands.h"
@@ -73,8 +75,12 @@ struct HostileSite {
     root.write(kHostileName + "/drv/setup", "old installer");
   }
 
+  std::string script() const { return install_script(folder, system); }
+  std::filesystem::path script_path() const { return install_script_path(folder); }
+
+  // The wait status of the script's run.
   int run_script() {
-    root.write(kHostileName + "/drv/u.sh", install_script(folder, system));
+    root.write(kHostileName + "/drv/u.sh", script());
     return run_shell("cd " + shell_word(root.path().string()) + " && " + run_script_line(folder) + " >/dev/null 2>&1");
   }
 
@@ -94,7 +100,7 @@ TEST(InstallScript, HasTenLinesAndEndsByDeletingItself) {
   const auto& folder = site.folder;
   const std::string script = install_script(folder, site.system);
   EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 10);
-  EXPECT_TRUE(script.ends_with("rm -f " + shell_word((folder / "drv/u.sh").string()) + "\n")) << script;
+  EXPECT_TRUE(script.ends_with("rm -f " + shell_word((folder / "drv/u.sh").string()) + " || exit 10\n")) << script;
 }
 
 TEST(InstallScript, InstallsTheDllFilesRunsDrvsetAndDeletesItself) {
@@ -116,23 +122,45 @@ TEST(InstallScript, InstallsTheDllFilesRunsDrvsetAndDeletesItself) {
   }
 }
 
-TEST(InstallScript, StopsAtAFailingStepAndStaysInPlace) {
+TEST(InstallScript, StopsAtAFailingStepStaysInPlaceAndNamesTheLine) {
   struct Case {
     std::string what;
     std::function<void(HostileSite&)> spoil;
+    int line;  // the line that stops the script
+    std::string command;  // part of that line
   };
   const Case cases[] = {
-      {"drvset fails", [](HostileSite& site) { site.add_drvset("#!/bin/sh\nexit 3\n"); }},
-      {"drvset cannot run", [](HostileSite& site) { site.root.write(kHostileName + "/drv/drvset", "x"); }},
-      {"system folder missing", [](HostileSite& site) { std::filesystem::remove_all(site.system); }},
+      {"drvset fails", [](HostileSite& site) { site.add_drvset("#!/bin/sh\nexit 3\n"); }, 8, "./drvset"},
+      {"drvset cannot run", [](HostileSite& site) { site.root.write(kHostileName + "/drv/drvset", "x"); }, 8,
+       "./drvset"},
+      {"system folder missing", [](HostileSite& site) { std::filesystem::remove_all(site.system); }, 1, "cp -f"},
   };
   for (const Case& c : cases) {
     HostileSite site;
     c.spoil(site);
-    EXPECT_NE(site.run_script(), 0) << c.what;
+    const int status = site.run_script();
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), c.line) << c.what;
+    const std::optional<std::string> line = failed_script_line(site.folder, site.system, WEXITSTATUS(status));
+    ASSERT_TRUE(line.has_value()) << c.what;
+    EXPECT_NE(line->find(c.command), std::string::npos) << c.what << ": " << *line;
     // Still there, it tells the installer that it failed.
-    EXPECT_TRUE(std::filesystem::exists(site.folder / "drv/u.sh")) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(site.script_path())) << c.what;
     EXPECT_TRUE(std::filesystem::exists(site.folder / "drv/setup")) << c.what;
+  }
+}
+
+TEST(InstallScript, AnExitStatusNamesTheLineOfThatNumberAndNoOther) {
+  const HostileSite site;
+  const std::string script = site.script();
+  std::size_t start = 0;
+  for (int number = 1; number <= 10; ++number) {
+    const std::size_t end = script.find('\n', start);
+    EXPECT_EQ(failed_script_line(site.folder, site.system, number), script.substr(start, end - start)) << number;
+    start = end + 1;
+  }
+  for (const int status : {0, 11, 127, -1}) {
+    EXPECT_EQ(failed_script_line(site.folder, site.system, status), std::nullopt) << status;
   }
 }
 

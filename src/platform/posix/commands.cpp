@@ -25,6 +25,18 @@ CommandShell::Handle PosixCommandShell::start_hidden(const std::string& line) {
   return result == 0 ? pid : -1;
 }
 
-bool PosixCommandShell::running(Handle handle) { return child_running(static_cast<pid_t>(handle)); }
+bool PosixCommandShell::running(Handle handle) {
+  if (ended_.contains(handle)) return false;
+  int status = -1;
+  if (child_running(static_cast<pid_t>(handle), &status)) return true;
+  // Once reaped, the process id may be given to another process.
+  ended_[handle] = status;
+  return false;
+}
+
+int PosixCommandShell::exit_status(Handle handle) {
+  const auto found = ended_.find(handle);
+  return found == ended_.end() ? -1 : found->second;
+}
 
 }  // namespace kyr

@@ -161,9 +161,10 @@ int language_for(std::string_view kyr_lang, std::string_view locale);
 // the handle is the process id. open_folder() runs xdg-open when a display is
 // there (without one, xdg-open would fall back to a text browser on our
 // terminal), detached from our standard streams, and never waits for it.
-// Whether a child started by us still runs; one that has ended is reaped.
-// Never waits.
-bool child_running(pid_t pid);
+// Whether a child started by us still runs; one that has ended is reaped,
+// and its exit status (128 + the signal when a signal ended it, -1 when it
+// cannot be had) goes to *exit_status when given. Never waits.
+bool child_running(pid_t pid, int* exit_status = nullptr);
 
 class PosixProcesses : public Processes {
  public:

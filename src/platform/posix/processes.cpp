@@ -46,14 +46,21 @@ Processes::Handle PosixProcesses::start(const std::filesystem::path& program, co
   return pid;
 }
 
-bool child_running(pid_t pid) {
+bool child_running(pid_t pid, int* exit_status) {
   if (pid <= 0) return false;
   int status = 0;
   pid_t result;
   do {
     result = ::waitpid(pid, &status, WNOHANG);
   } while (result < 0 && errno == EINTR);
-  return result == 0;
+  if (result == 0) return true;
+  if (exit_status != nullptr) {
+    *exit_status = result < 0          ? -1
+                   : WIFEXITED(status) ? WEXITSTATUS(status)
+                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                         : -1;
+  }
+  return false;
 }
 
 bool PosixProcesses::running(Handle handle) { return child_running(static_cast<pid_t>(handle)); }
