@@ -188,7 +188,10 @@ void set_rtn(State& state) {
 
 void init_rtn(State& state) {
   state.settings.ini_path = state.program_path(L"ini/sys.ini");
-  if (!read_ini(state, L"System", L"YEAR", L"").empty()) start_terminal(state);
+  if (!read_ini(state, L"System", L"YEAR", L"").empty()) {
+    start_terminal(state);
+    state.link.reads_hex = true;
+  }
   state.form.link_up = true;
   if (!state.profile.buttons_for_command_word && state.command_given()) return;
   state.io.window.set_label_visible(false);

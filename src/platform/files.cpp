@@ -85,8 +85,20 @@ std::wstring FileError::description_relative_to(const std::filesystem::path& fol
 }
 
 std::filesystem::path path_of(std::wstring_view text) {
+  // A byte that was no UTF-8 in the name read (see from_utf8) goes back as
+  // that byte; to_utf8 would show it as U+FFFD.
+  constexpr wchar_t kFirstEscape = 0xDC80;
+  constexpr wchar_t kLastEscape = 0xDCFF;
+  std::string name;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < kFirstEscape || text[i] > kLastEscape) continue;
+    name += to_utf8(text.substr(run, i - run));
+    name += static_cast<char>(text[i] - 0xDC00);
+    run = i + 1;
+  }
+  name += to_utf8(text.substr(run));
   // Names built from the site's settings may use the Windows separator.
-  std::string name = to_utf8(text);
   std::replace(name.begin(), name.end(), '\\', '/');
   return std::filesystem::path(std::move(name));
 }
@@ -130,7 +142,8 @@ void rename_file(const std::filesystem::path& from, const std::filesystem::path&
   if (from.parent_path() != to.parent_path())
     check(from.parent_path(), os_files::sync_folder(from.parent_path()));
 }
-std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::wstring_view pattern) {
+std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::wstring_view pattern,
+                                     FileKinds kinds) {
   std::vector<std::wstring> names;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
@@ -141,7 +154,9 @@ std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::w
   }
   for (const auto& entry : entries) {
     std::error_code type_error;
-    if (!entry.is_regular_file(type_error)) continue;
+    const bool listed = kinds == FileKinds::regular ? entry.is_regular_file(type_error)
+                                                    : !entry.is_directory(type_error);
+    if (!listed) continue;
     std::wstring name = text_of(entry.path().filename());
     if (wildcard_match(pattern, name)) names.push_back(std::move(name));
   }

@@ -1,7 +1,11 @@
 // Files as the program sees them: read and written whole, in the code page.
 //
 // File names are UTF-8 on this platform; the program's texts convert with
-// path_of(). Errors throw FileError carrying the system's description.
+// path_of() and text_of(). A name's bytes come back as they were whether or
+// not they are UTF-8: a byte that is none (a GBK name copied from a Windows
+// PC) travels through the text as U+DC00 + byte, as from_utf8 reads it, and
+// path_of writes it back as that byte. Errors throw FileError carrying the
+// system's description.
 //
 // How a write works: the bytes go to a new temporary file beside the final
 // name (".termlink-<random>.tmp"), are flushed to the disk, and the temporary
@@ -79,11 +83,17 @@ void delete_file(const std::filesystem::path& path);     // throws when it fails
 // folders involved.
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Which entries of a folder list_files lists: regular files, or every entry
+// that is not a folder (a FIFO, a device, a symlink to one or to nothing),
+// for a caller that must report a name it cannot read rather than miss it.
+enum class FileKinds { regular, all_but_folders };
+
 // The names (without folder) of the regular files in folder whose names match
 // a wildcard pattern ("*" any run, "?" one character; letters without regard
 // to case, as the host's file names are), in ascending name order. A missing
 // folder gives an empty list.
-std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::wstring_view pattern);
+std::vector<std::wstring> list_files(const std::filesystem::path& folder, std::wstring_view pattern,
+                                     FileKinds kinds = FileKinds::regular);
 
 // The wildcard match used by list_files.
 bool wildcard_match(std::wstring_view pattern, std::wstring_view name);

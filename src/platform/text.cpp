@@ -41,9 +41,6 @@ namespace {
 
 static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is assumed to be UCS-4");
 
-// What from_utf8 makes of bytes that are no UTF-8.
-constexpr wchar_t kReplacement = 0xFFFD;
-
 // Windows' names first, since those are the tables the system's files were
 // written with; the plain names for iconv builds that lack the aliases.
 constexpr const char* kCharsetNames[2][2] = {{"CP936", "GBK"}, {"CP950", "BIG5"}};
@@ -381,7 +378,9 @@ std::wstring from_utf8(std::string_view bytes) {
       out += static_cast<wchar_t>(c);
       i += static_cast<std::size_t>(extra) + 1;
     } else {
-      out += kReplacement;
+      // Kept as the lone surrogate of its byte, as decode keeps a byte it
+      // cannot decode: a file name read this way names the same file.
+      out += static_cast<wchar_t>(0xDC00 + lead);
       ++i;
     }
   }

@@ -63,8 +63,12 @@ class StreamDecoder {
   std::string pending_;
 };
 
-// UTF-8, for file names and the terminal's own console output. A byte that
-// decode could not decode comes out as U+FFFD.
+// UTF-8, for file names and the terminal's own console output. to_utf8
+// writes a lone surrogate (a byte that decode or from_utf8 could not decode)
+// as U+FFFD; from_utf8 keeps each byte that is no UTF-8 (outside a valid
+// sequence: 0x80..0xFF) as U+DC00 + byte, the same lossless escape as
+// decode, so that nothing read as UTF-8 is lost (files.h writes a name's
+// escapes back as their bytes).
 std::string to_utf8(std::wstring_view text);
 std::wstring from_utf8(std::string_view bytes);
 

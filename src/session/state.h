@@ -115,6 +115,9 @@ struct LinkState {
   double term_id = 0;
   std::int16_t flash_id = 0;
   double next_id = 0;
+  // The terminal reads numbers in hexadecimal: the start-up's lines leave it
+  // so. Without a start-up (YEAR empty) it reads decimal, as it powered up.
+  bool reads_hex = false;
   // What was received for the exchange under way.
   std::wstring rx_text;
   StreamDecoder rx_decoder{CodePage::gbk};

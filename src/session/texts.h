@@ -93,6 +93,16 @@ inline constexpr Text value_has_backquote{L"含有字元 ` , 无法传送", L"�
 inline constexpr Text value_has_delete{L"含有字元 7F, 无法传送", L"含有字元 7F, 無法傳送"};
 inline constexpr Text value_too_large{L"数值超出范围", L"數值超出範圍"};
 inline constexpr Text value_too_long{L"前30个字超过30个位元组", L"前30個字超過30個位元組"};
+inline constexpr Text value_has_nul{L"含有字元 00, 无法传送", L"含有字元 00, 無法傳送"};
+inline constexpr Text value_has_line_feed{L"含有字元 0A, 无法传送", L"含有字元 0A, 無法傳送"};
+inline constexpr Text value_has_carriage_return{L"含有字元 0D, 无法传送", L"含有字元 0D, 無法傳送"};
+// "<value_has_backquote_trail><character> (<its bytes>)<value_has_backquote_trail_end>"
+inline constexpr Text value_has_backquote_trail{L"含有字 ", L"含有字 "};
+inline constexpr Text value_has_backquote_trail_end{L", 其第二个位元组即字元 ` , 会截断文字, 请改用其他字词",
+                                                    L", 其第二個位元組即字元 ` , 會截斷文字, 請改用其他字詞"};
+inline constexpr Text value_not_whole{L"不是整数, 终端机无法读取", L"不是整數, 終端機無法讀取"};
+inline constexpr Text form_line_too_long{L"程式行超过255个位元组, 终端机无法完整储存",
+                                         L"程式行超過255個位元組, 終端機無法完整儲存"};
 }  // namespace texts
 
 // Titles that do not change with the language.

@@ -88,10 +88,12 @@ class FormCompiler {
     throw RefusedValue{std::wstring(file_name_), from.key, from.value, problem};
   }
 
-  void emit(std::wstring line) { lines_.push_back(stored_line(line)); }
-  void emit(std::wstring line, const Source& from) {
-    if (line.find(L'\x7F') != std::wstring::npos) refuse(from, Problem::delete_byte);
-    emit(std::move(line));
+  void emit(std::wstring_view line) { lines_.push_back(stored_line(line)); }
+  // A line that carries a text of the form file.
+  void emit(std::wstring_view line, const Source& from) {
+    UpdateLine stored = stored_line(line);
+    stored.source = {std::wstring(file_name_), from.key, from.value};
+    lines_.push_back(std::move(stored));
   }
 
   // Val, then Hex: rounded to a whole number, which must fit a 32-bit cell.

@@ -2,9 +2,11 @@
 // turned into the lines that the terminal appends to its form program area.
 //
 // Each compiled line L travels as "F>> " + L + DEL + " ECHO": the terminal's
-// F>> stores the text up to the byte 7F. A value that would put a 7F into a
-// line is therefore refused rather than sent cut short, and so is a number
-// that the terminal's 32-bit cells cannot hold.
+// F>> stores the text up to the byte 7F, at most 255 bytes of it. A line that
+// carries a text of the form file names its key, so that the check of the
+// line's bytes (sysupdate/line_check.h) can refuse a text that would cut it
+// short; a number that the terminal's 32-bit cells cannot hold is refused
+// here.
 #pragma once
 
 #include <string>
@@ -24,7 +26,8 @@ struct FormContext {
 };
 
 // The wire lines of one form, each acknowledged. A form whose TYPE is unknown
-// or empty compiles to nothing. Throws RefusedValue naming file_name.
+// or empty compiles to nothing. Throws RefusedValue naming file_name for a
+// number out of range.
 UpdateLines compile_form(const IniFile& form, std::wstring_view file_name, const FormContext& context);
 
 // The wire line that stores the text L in the form program area.

@@ -69,10 +69,9 @@ UpdateLines forth_lines(std::wstring_view appendix, std::wstring_view file_name)
     const int line_number = number++;
     const std::wstring_view line = trim_view(piece);
     if (line_number == 0 || line.empty() || line.starts_with(L"\\ ")) return;
-    if (line.find(L'\x7F') != std::wstring_view::npos)
-      throw RefusedValue{std::wstring(file_name), L"appendix line " + std::to_wstring(line_number),
-                         std::wstring(line), RefusedValue::Problem::delete_byte};
-    lines.push_back(stored_line(line));
+    UpdateLine stored = stored_line(line);
+    stored.source = {std::wstring(file_name), L"appendix line " + std::to_wstring(line_number), std::wstring(line)};
+    lines.push_back(std::move(stored));
   });
   return lines;
 }

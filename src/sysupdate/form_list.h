@@ -29,7 +29,8 @@ std::vector<FormFile> frm_list(const std::vector<std::wstring>& names);
 // what follows the marker line, up to a second marker; empty without one.
 std::wstring forth_appendix(std::wstring_view file_text);
 // The appendix's wire lines: every line after the marker's own, trimmed,
-// except empty lines and comment lines ("\ " ...). Throws RefusedValue.
+// except empty lines and comment lines ("\ " ...). Each names its line
+// ("appendix line 4", the marker's line being 0) for the check of its bytes.
 UpdateLines forth_lines(std::wstring_view appendix, std::wstring_view file_name);
 
 // Everything one form file sends, in order: its compiled INI part, its

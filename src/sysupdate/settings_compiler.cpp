@@ -64,13 +64,18 @@ std::wstring low_byte_hex(double value) {
 
 constexpr std::size_t text_field_chars = 30;
 
-// The first 30 characters of SSID or KEY, as FI> stores them: a "`" would end
-// the text early and more than 30 bytes would run into the next field.
+LineSource source_of(const Setting& setting) { return {setting.file, setting.key, setting.value}; }
+
+// The first 30 characters of SSID or KEY, as FI> stores them: more than 30
+// bytes would run into the next field.
 std::wstring text_field(const Setting& setting, CodePage cp) {
   std::wstring text = setting.value.substr(0, text_field_chars);
-  if (text.find(L'`') != std::wstring::npos) refuse_value(setting, Problem::backquote);
   if (encoded_length(text, cp) > text_field_chars) refuse_value(setting, Problem::too_long);
   return text;
+}
+
+UpdateLine text_line(std::wstring_view text, const Setting& setting) {
+  return {L"FI> " + std::wstring(text) + L"` ECHO", Then::acknowledgement, source_of(setting)};
 }
 
 std::int64_t port_number(const Setting& setting) {
@@ -106,12 +111,14 @@ UpdateLine slot_line(std::wstring_view value, wchar_t slot) {
 }
 
 // EAN and the older key 25 go out as decimal text, which the terminal, after
-// "HEX", reads as hexadecimal digits: that reading must fit its cell.
+// "HEX", reads as hexadecimal digits: that reading must fit its cell, and a
+// fraction ("1.5") is no number to the terminal at all.
 std::wstring decimal_setting(const Setting& setting) {
-  const std::wstring text = decimal_text(number_value(setting.value));
+  const double number = number_value(setting.value);
+  if (number != std::trunc(number)) refuse_value(setting, Problem::not_whole);
+  const std::wstring text = decimal_text(number);
   std::wstring_view digits = text;
   if (digits.starts_with(L'-')) digits.remove_prefix(1);
-  digits = digits.substr(0, digits.find(L'.'));
   if (digits.size() > 8 || (digits.size() == 8 && digits.front() >= L'8'))
     refuse_value(setting, Problem::number_range);
   return text;
@@ -165,8 +172,8 @@ UpdateLines message_lines(const IniFile& sys_ini) {
   for (int i = 0; i < message_count; ++i) {
     const Setting message = sys_setting(sys_ini, L"Message", std::to_wstring(i));
     if (message.value.empty()) continue;
-    if (message.value.find(L'`') != std::wstring::npos) refuse_value(message, Problem::backquote);
-    lines.push_back({hex_text(i) + L" MSG> " + message.value + L"` ECHO"});
+    lines.push_back({hex_text(i) + L" MSG> " + message.value + L"` ECHO", Then::acknowledgement,
+                     source_of(message)});
   }
   return lines;
 }
@@ -211,12 +218,15 @@ std::wstring port_cell(std::wstring_view remote_port, std::wstring_view local_po
                    Setting{L"ip.ini", L"LOCAL_PORT", std::wstring(local_port)});
 }
 
-UpdateLines opening_lines() {
-  return {
+UpdateLines opening_lines(bool reads_hex) {
+  UpdateLines lines;
+  if (!reads_hex) lines.push_back({L"HEX ECHO"});
+  lines.insert(lines.end(), {
       {L": F>> FBUF 40 FF FILL 7F PARSE FBUF PACK$ ", Then::pause},
       {L"DUP C@ +=4 DUP >R I@ >FLASH R> I +! ; ECHO"},
       {L"HEX FXSYS ECHO"},
-  };
+  });
+  return lines;
 }
 
 UpdateLines network_lines(const IniFile& ip_ini, double term_id, CodePage cp) {
@@ -224,17 +234,19 @@ UpdateLines network_lines(const IniFile& ip_ini, double term_id, CodePage cp) {
   const Setting local_ip = terminal.own(L"LOCAL_IP");
   if (local_ip.value.empty()) return {};
 
-  const std::wstring ssid = text_field(terminal.falling_back(L"SSID"), cp);
-  const std::wstring key = text_field(terminal.falling_back(L"KEY"), cp);
+  const Setting ssid_setting = terminal.falling_back(L"SSID");
+  const Setting key_setting = terminal.falling_back(L"KEY");
+  const std::wstring ssid = text_field(ssid_setting, cp);
+  const std::wstring key = text_field(key_setting, cp);
   const Setting local_port = terminal.falling_back(L"LOCAL_PORT");
   const std::wstring ports =
       local_port.value.empty() ? L"" : port_cell(terminal.falling_back(L"REMOTE_PORT"), local_port);
 
   UpdateLines lines{
       {L"FBUFFF 64 0 FBUFX 645C FBUF ! FBUF   4+ I! ECHO"},
-      {L"FI> " + ssid + L"` ECHO"},
+      text_line(ssid, ssid_setting),
   };
-  if (!key.empty()) append(lines, {{L"FBUF 24 + I! ECHO"}, {L"FI> " + key + L"` ECHO"}});
+  if (!key.empty()) append(lines, {{L"FBUF 24 + I! ECHO"}, text_line(key, key_setting)});
   lines.push_back({ip_to_hex(local_ip.value) + L" FBUF 44 + ! ECHO"});
   lines.push_back({ip_to_hex(terminal.own(L"MASK").value) + L" FBUF 48 + ! ECHO"});
   const auto address_line = [&](std::wstring_view key_name, std::wstring_view offset) {
@@ -298,7 +310,7 @@ UpdateLines user_lines(std::wstring_view user_text, std::wstring_view field_sep,
 }
 
 UpdateLines settings_update_lines(const SettingsSources& sources) {
-  UpdateLines lines = opening_lines();
+  UpdateLines lines = opening_lines(sources.reads_hex);
   if (!sources.older_build)
     append(lines, network_lines(sources.ip_ini, sources.term_id, sources.cp));
   append(lines, system_settings_lines(sources.sys_ini, sources.file_ini, sources.current_year));

@@ -1,17 +1,21 @@
 // The terminal's settings as lines: the update's opening definitions, the
 // network block from ip.ini, the system settings block from sys.ini and
 // file.ini, and the user block from user.txt. Everything is compiled before
-// anything is sent; a value that would break its line or overflow what the
-// terminal stores throws RefusedValue and no line comes out at all.
+// anything is sent; a value that would overflow what the terminal stores
+// throws RefusedValue and no line comes out at all. The lines that carry a
+// text (MSG>, FI>) name its setting, so that the check of their bytes
+// (sysupdate/line_check.h) can refuse it the same way.
 //
-// Numbers that reach the terminal as numbers of their own must fit a signed
-// 32-bit cell: EAN and the older key 25 (their decimal text, which the
-// terminal reads in hexadecimal after "HEX"), SLEEP and SHUTDOWN (× 85), the
-// YEAR cell (end year in the upper half, so at most 32767), the port cell
-// (each port 0 to 65535, one half of the cell each) and the five fields of a
-// user. Parts that are
-// sent only as their last hexadecimal digits (address octets, the batch slots)
-// are not numbers of their own and are never refused.
+// Every number cell is a whole number the terminal can read. Numbers that
+// reach the terminal as numbers of their own must fit a signed 32-bit cell:
+// EAN and the older key 25 (their decimal text, which the terminal reads in
+// hexadecimal after "HEX"; a fraction such as "1.5" is no number to it and is
+// refused, not rounded), SLEEP and SHUTDOWN (× 85), the YEAR cell (end year
+// in the upper half, so at most 32767), the port cell (each port 0 to 65535,
+// one half of the cell each) and the five fields of a user; those are rounded
+// to whole numbers. Parts that are sent only as their last hexadecimal digits
+// (address octets, the batch slots) are not numbers of their own and are
+// never refused.
 #pragma once
 
 #include <string>
@@ -35,8 +39,10 @@ std::wstring ip_to_hex(std::wstring_view address);
 std::wstring port_cell(std::wstring_view remote_port, std::wstring_view local_port);
 
 // The update's first lines: the form-line storing word F>> (two lines, the
-// first followed by the pause) and "HEX FXSYS ECHO".
-UpdateLines opening_lines();
+// first followed by the pause) and "HEX FXSYS ECHO". The definition's
+// numbers are hexadecimal: a terminal that does not read hexadecimal yet
+// (the start-up, which leaves it so, was skipped) is told "HEX ECHO" first.
+UpdateLines opening_lines(bool reads_hex = true);
 
 // The network block for the terminal `term_id` (its section of ip.ini, with
 // [Default] filling the keys that may fall back); no lines when the
@@ -72,6 +78,7 @@ struct SettingsSources {
   int current_year = 2012;
   CodePage cp = CodePage::gbk;
   bool older_build = false;  // termlink: no network block, ip.ini is not read
+  bool reads_hex = true;     // the terminal reads hexadecimal numbers already
 };
 
 // Everything the update sends before the forms, in its order: opening,

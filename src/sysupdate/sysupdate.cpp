@@ -2,16 +2,19 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "link/replies.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "session/data_settings.h"
 #include "session/display.h"
 #include "session/ending.h"
 #include "session/shared.h"
 #include "session/texts.h"
 #include "sysupdate/form_list.h"
+#include "sysupdate/line_check.h"
 #include "sysupdate/settings_compiler.h"
 
 namespace kyr {
@@ -42,6 +45,14 @@ struct CompiledUpdate {
     for (const FormUpdate& form : forms) count += form.lines.size();
     return count;
   }
+
+  // Every line, as the terminal will read its bytes; throws RefusedValue.
+  void check(CodePage cp) const {
+    sysupdate::check_lines(settings, cp);
+    sysupdate::check_lines({kFormAreaStart}, cp);
+    for (const FormUpdate& form : forms) sysupdate::check_lines(form.lines, cp);
+    sysupdate::check_lines({kUpdateEnd}, cp);
+  }
 };
 
 std::filesystem::path ini_path(const State& state, std::wstring_view name) {
@@ -57,23 +68,73 @@ std::wstring text_of(const State& state, const std::filesystem::path& path) {
   return file_exists(path) ? load_text(state, path) : std::wstring();
 }
 
-std::wstring refusal_text(const State& state, const RefusedValue& refused) {
-  const Text* why = nullptr;
-  switch (refused.problem) {
-    case RefusedValue::Problem::backquote: why = &texts::value_has_backquote; break;
-    case RefusedValue::Problem::delete_byte: why = &texts::value_has_delete; break;
-    case RefusedValue::Problem::number_range: why = &texts::value_too_large; break;
-    case RefusedValue::Problem::too_long: why = &texts::value_too_long; break;
+// The value as the message shows it: the bytes that break a line, which
+// would break the message's own line too or not show at all, by their code.
+std::wstring shown_value(std::wstring_view value) {
+  std::wstring shown;
+  for (const wchar_t c : value) {
+    switch (c) {
+      case L'\0': shown += L"<00>"; break;
+      case L'\n': shown += L"<0A>"; break;
+      case L'\r': shown += L"<0D>"; break;
+      case L'\x7F': shown += L"<7F>"; break;
+      default: shown += c;
+    }
   }
-  return L"ini/" + refused.file + L" " + refused.key + L"=" + refused.value + L": " + std::wstring(tr(state, *why));
+  return shown;
+}
+
+// The code-page bytes of a character in hexadecimal: "AA60".
+std::wstring byte_codes(std::wstring_view text, CodePage cp) {
+  std::wstring codes;
+  for (const char byte : encode(text, cp)) codes += last_digits(hex_text(static_cast<unsigned char>(byte)), 2);
+  return codes;
+}
+
+std::wstring refusal_text(const State& state, const RefusedValue& refused) {
+  using Problem = RefusedValue::Problem;
+  std::wstring why;
+  switch (refused.problem) {
+    case Problem::backquote: why = tr(state, texts::value_has_backquote); break;
+    case Problem::backquote_trail:
+      why = std::wstring(tr(state, texts::value_has_backquote_trail)) + refused.character + L" (" +
+            byte_codes(refused.character, state.code_page) + L")" +
+            std::wstring(tr(state, texts::value_has_backquote_trail_end));
+      break;
+    case Problem::delete_byte: why = tr(state, texts::value_has_delete); break;
+    case Problem::nul: why = tr(state, texts::value_has_nul); break;
+    case Problem::line_feed: why = tr(state, texts::value_has_line_feed); break;
+    case Problem::carriage_return: why = tr(state, texts::value_has_carriage_return); break;
+    case Problem::number_range: why = tr(state, texts::value_too_large); break;
+    case Problem::not_whole: why = tr(state, texts::value_not_whole); break;
+    case Problem::too_long: why = tr(state, texts::value_too_long); break;
+    case Problem::line_too_long: why = tr(state, texts::form_line_too_long); break;
+  }
+  return L"ini/" + refused.file + L" " + refused.key + L"=" + shown_value(refused.value) + L": " + why;
+}
+
+// A listed form file's text. One that cannot be read stops the update before
+// anything is sent: sent as an empty form, it would wipe the form on the
+// terminal and report success.
+std::wstring form_text(const State& state, const std::filesystem::path& path) {
+  try {
+    if (!file_exists(path))
+      throw FileError(path, std::make_error_code(std::errc::no_such_file_or_directory).message());
+    return load_text(state, path);
+  } catch (const FileError& error) {
+    refuse(describe(state, error));
+  }
 }
 
 std::vector<FormUpdate> compile_forms(State& state, const sysupdate::FormContext& context) {
   std::vector<FormUpdate> forms;
   const std::filesystem::path folder = state.program_path(L"ini");
-  for (const sysupdate::FormFile& file : sysupdate::frm_list(list_files(folder, L"*.ini"))) {
+  // Every kind of file is listed, so that a form file that is no regular
+  // file is reported rather than left out.
+  for (const sysupdate::FormFile& file :
+       sysupdate::frm_list(list_files(folder, L"*.ini", FileKinds::all_but_folders))) {
     const std::filesystem::path path = folder / path_of(file.name);
-    forms.push_back({path, file.name, sysupdate::compile_form_file(file, text_of(state, path), context)});
+    forms.push_back({path, file.name, sysupdate::compile_form_file(file, form_text(state, path), context)});
   }
   return forms;
 }
@@ -96,11 +157,13 @@ CompiledUpdate compile_update(State& state) {
         .current_year = state.io.clock.now().year,
         .cp = state.code_page,
         .older_build = !state.profile.network_block,
+        .reads_hex = state.link.reads_hex,
     });
     update.forms = compile_forms(state, {.ts = sysupdate::ts_text(sys_ini),
                                          .data_names = state.settings.data_names,
                                          .cp = state.code_page,
                                          .mov_series = state.profile.form_mov_series});
+    update.check(state.code_page);
     return update;
   } catch (const RefusedValue& refused) {
     refuse(refusal_text(state, refused));

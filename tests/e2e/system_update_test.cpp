@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "support/harness.h"
 
 namespace kyr::e2e {
@@ -130,6 +131,71 @@ TEST_F(SystemUpdateE2E, OlderBuildLeavesOutTheNetworkAndTheCopyLines) {
   EXPECT_TRUE(has("F>> : FT1 2 FTXTCLS TFBCBLUE SCRDIS \x7F ECHO"));
   EXPECT_FALSE(has("F>> 1 >FTXT COUNT 2 DUP FCL >TXT ROT MIN CMOVE \x7F ECHO"));
   EXPECT_TRUE(has("F>0 3 FRM+ ECHO"));
+}
+
+// A value that the terminal would read otherwise than the site meant it stops
+// the update before its first line: msg.txt names it, and the terminal hears
+// nothing after the start-up.
+struct RefusedValueCase {
+  const char* name;
+  std::string file;
+  std::wstring text;
+  bool lang_tw;
+  std::wstring outcome;  // msg.txt's text, in the language's code page
+};
+
+void PrintTo(const RefusedValueCase& c, std::ostream* out) { *out << c.name; }
+
+class SystemUpdateRefusedE2E : public SystemUpdateE2E, public ::testing::WithParamInterface<RefusedValueCase> {};
+
+TEST_P(SystemUpdateRefusedE2E, TerminalHearsNothingOfTheUpdate) {
+  const RefusedValueCase& c = GetParam();
+  const CodePage cp = code_page_for(c.lang_tw);
+  dir.write(c.file, encode(c.text, cp));
+  Sim sim(dir.path(), {.speed = 115200, .id = kTerminalId, .flash_type = 8});
+  auto program = start_program(dir, {.args = {"SYSTEM"},
+                                     .ports = {sim.link()},
+                                     .env = {{"KYR_LANG", c.lang_tw ? "1028" : "2052"}}});
+  ASSERT_EQ(program->wait(60s), 1) << program->out() << program->err();
+  EXPECT_EQ(dir.msg(), encode(c.outcome + L"\r\n", cp));
+  const std::string dump = sim.stop_and_dump();
+  EXPECT_EQ(after_start_up(Sim::lines(dump)), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2E, SystemUpdateRefusedE2E,
+    ::testing::Values(
+        RefusedValueCase{"message_big5", "ini/sys.ini",
+                         L"[System]\r\nYEAR=2026,2036\r\n[Message]\r\n1=注意事項\r\n", true,
+                         L"Error: ini/sys.ini [Message] 1=注意事項: 含有字 注 (AA60), "
+                         L"其第二個位元組即字元 ` , 會截斷文字, 請改用其他字詞"},
+        RefusedValueCase{"screen_text_cr", "ini/FRM4.ini",
+                         L"[Form]\r\nTYPE=FORM\r\nSCR01=1,2,\"Qty\r2000 FX4K\"\r\n", false,
+                         L"Error: ini/FRM4.ini [Form] SCR01=1,2,\"Qty<0D>2000 FX4K\": 含有字元 0D, 无法传送"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// With YEAR empty there is no start-up, and nothing else has told the
+// terminal to read hexadecimal numbers when the definition of F>> arrives.
+TEST(SystemUpdateWithoutStartUpE2E, TellsTheTerminalHexBeforeTheFormWord) {
+  ProgramDir dir;
+  dir.write("ini/sys.ini", "[System]\r\nYEAR=\r\n[Message]\r\n1=hello\r\n");
+  dir.write("ini/FRM1.ini", "[Form]\r\nTYPE=MENU\r\nFONT=16\r\nSCR01=1,1,\"Menu\"\r\n");
+  Sim sim(dir.path(), {.speed = 115200});
+  auto program = start_program(dir, {.args = {"SYSTEM"}, .ports = {sim.link()}});
+  ASSERT_EQ(program->wait(60s), 0) << program->out() << program->err();
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+
+  const std::string dump = sim.stop_and_dump();
+  const Lines lines = Sim::lines(dump);
+  const auto link = std::ranges::find(lines, "THOME 9 TBMP TMSGCLS TLINK ECHO");
+  ASSERT_GE(lines.end() - link, 4) << dump;
+  EXPECT_EQ(link[1], "HEX ECHO");
+  EXPECT_EQ(link[2], ": F>> FBUF 40 FF FILL 7F PARSE FBUF PACK$ ");
+  EXPECT_EQ(link[3], "DUP C@ +=4 DUP >R I@ >FLASH R> I +! ; ECHO");
+  EXPECT_EQ(lines.back(), "TMSGCLS TOK ECHO");
+  EXPECT_EQ(testsupport::dump_values(dump, "form.1"),
+            (Lines{"FINIT 1 FTYPE! THZK16", "' SPEED+ FOCUS1$ !", "0101 >X! S> Menu", "' AB>FIND BC$ !", "FRM "}));
+  EXPECT_EQ(Sim::value(dump, "message.1"), "hello");
 }
 
 }  // namespace

@@ -263,13 +263,14 @@ TEST_F(PruneTest, NoBackupsOrNoFolderIsNothingToDo) {
 
 TEST_F(PruneTest, FirstBackupThatCannotGoEndsThePruning) {
   put("0A20200101_000000.txt");
-  // A name that is not UTF-8 (copied from another system) reaches the program
-  // changed, so the file cannot be deleted by that name, even by root.
-  put("A\xB2\xE2" "20200101_000000.txt");
+  // A backslash in a name is a folder separator to the program (the site's
+  // settings write paths the Windows way), so the file cannot be deleted by
+  // that name, even by root.
+  put("A\\20200101_000000.txt");
   put("B20200101_000000.txt");
   delete_rtn(state);
   EXPECT_FALSE(kept("0A20200101_000000.txt"));
-  EXPECT_TRUE(kept("A\xB2\xE2" "20200101_000000.txt"));
+  EXPECT_TRUE(kept("A\\20200101_000000.txt"));
   EXPECT_TRUE(kept("B20200101_000000.txt"));
   EXPECT_TRUE(window.boxes.empty());
 }

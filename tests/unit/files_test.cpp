@@ -251,6 +251,32 @@ TEST_F(FilesTest, ListsMatchingRegularFilesInNameOrder) {
   EXPECT_TRUE(list_files(folder / "absent", L"*").empty());
 }
 
+// A caller that must not miss a name it cannot read lists every entry that
+// is not a folder.
+TEST_F(FilesTest, ListsEveryKindOfFileButFoldersWhenAsked) {
+  write_bytes(folder / "FRM1.ini", "");
+  ASSERT_EQ(::mkfifo((folder / "FRM2.ini").c_str(), 0600), 0);
+  std::filesystem::create_symlink("gone.ini", folder / "FRM3.ini");
+  std::filesystem::create_symlink("/dev/null", folder / "FRM4.ini");
+  std::filesystem::create_directory(folder / "FRM5.ini");
+  std::filesystem::create_directory_symlink(folder / "FRM5.ini", folder / "FRM6.ini");
+  EXPECT_EQ(list_files(folder, L"*.ini"), std::vector<std::wstring>{L"FRM1.ini"});
+  EXPECT_EQ(list_files(folder, L"*.ini", FileKinds::all_but_folders),
+            (std::vector<std::wstring>{L"FRM1.ini", L"FRM2.ini", L"FRM3.ini", L"FRM4.ini"}));
+}
+
+// A name that is no UTF-8 (a GBK name copied from a Windows PC) is listed
+// under a text that opens the same file.
+TEST_F(FilesTest, NameThatIsNoUtf8IsListedAndOpenedAsItIs) {
+  const std::string gbk_name = "FRM5\xCA\xD5\xBB\xF5.ini";  // FRM5收货.ini
+  write_bytes(folder / gbk_name, "[Form]");
+  const std::vector<std::wstring> names = list_files(folder, L"FRM*.ini");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with(L"FRM5\xDCCA")) << to_utf8(names[0]);
+  EXPECT_EQ(path_of(names[0]).native(), gbk_name);
+  EXPECT_EQ(read_bytes(folder / path_of(names[0])), "[Form]");
+}
+
 TEST(Wildcard, Matches) {
   struct Case {
     std::wstring pattern, name;
@@ -270,6 +296,17 @@ TEST(PathText, ConvertsThroughUtf8) {
   EXPECT_EQ(path_of(L"资料/数据.txt").native(), "\xE8\xB5\x84\xE6\x96\x99/\xE6\x95\xB0\xE6\x8D\xAE.txt");
   EXPECT_EQ(text_of(path_of(L"资料/数据.txt")), L"资料/数据.txt");
   EXPECT_EQ(path_of(L"ini\\ul_goods.txt"), std::filesystem::path("ini/ul_goods.txt"));
+}
+
+// Whatever bytes a name is made of, it comes back as it was.
+TEST(PathText, NamesThatAreNoUtf8RoundTripByteForByte) {
+  for (const std::string name : {"FRM5\xCA\xD5\xBB\xF5.ini", "\xFF", "a\xE4\xB8", "\xC0\xAF.txt",
+                                 "\xED\xA0\x80", "\xE4\xB8\xAD\x80\xE6\x96\x87", "plain.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(path_of(text_of(name)).native(), name);
+  }
+  // The escape of a code-page byte names the file the site meant too.
+  EXPECT_EQ(path_of(decode("FRM\xFF.ini", CodePage::gbk)).native(), "FRM\xFF.ini");
 }
 
 }  // namespace

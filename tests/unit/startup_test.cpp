@@ -73,6 +73,8 @@ TEST_F(StartupTest, StartupSequenceReachesTheTerminalByteForByte) {
       << "the clock line carries the PC's time when it is sent, a second after the search";
   EXPECT_EQ(state.link.term_id, 4660);
   EXPECT_EQ(state.link.flash_id, 8);
+  EXPECT_TRUE(state.link.reads_hex);
+  EXPECT_EQ(terminal.base(), 16);
   EXPECT_EQ(terminal.speed(), 115200);
   EXPECT_EQ(window.title(), L"com: 2   set: 115200,n,8,1");
   EXPECT_TRUE(button_shown(window, Button::dl));
@@ -112,6 +114,8 @@ TEST_F(StartupTest, EmptyYearSkipsTheStartupSequence) {
             (std::vector<std::string>{"U0115200", "THOME 9 TBMP TMSGCLS TLINK ECHO"}));
   EXPECT_EQ(state.link.term_id, 0);
   EXPECT_EQ(state.link.flash_id, 0);
+  EXPECT_FALSE(state.link.reads_hex) << "nothing told the terminal to read hexadecimal";
+  EXPECT_EQ(terminal.base(), 10);
   EXPECT_TRUE(button_shown(window, Button::dl));
 }
 

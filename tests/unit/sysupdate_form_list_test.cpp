@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "sysupdate/line_check.h"
 
 namespace kyr::sysupdate {
 
@@ -94,16 +95,38 @@ TEST(FormList, AppendixLinesSkipTheMarkerLineBlanksAndComments) {
   }
 }
 
-TEST(FormList, AppendixLineWithDeleteByteIsRefused) {
-  try {
-    forth_lines(L"\r\n: A ;\r\n\\ skipped\x7F\r\n\r\n : B \x7F ; ", L"FRM9.ini");
-    FAIL() << "not refused";
-  } catch (const RefusedValue& refused) {
-    EXPECT_EQ(refused.file, L"FRM9.ini");
-    EXPECT_EQ(refused.key, L"appendix line 4");
-    EXPECT_EQ(refused.value, L": B \x7F ;");
-    EXPECT_EQ(refused.problem, RefusedValue::Problem::delete_byte);
+// Each line names its place in the appendix, so that the check of its bytes
+// can refuse it under that name.
+TEST(FormList, AppendixLineTheTerminalWouldCutIsRefused) {
+  struct Case {
+    std::wstring appendix;
+    std::wstring key;
+    std::wstring value;
+    RefusedValue::Problem problem;
+  };
+  const std::vector<Case> cases = {
+      {L"\r\n: A ;\r\n\\ skipped\x7F\r\n\r\n : B \x7F ; ", L"appendix line 4", L": B \x7F ;",
+       RefusedValue::Problem::delete_byte},
+      // A lone CR in a file with CR LF line ends.
+      {L"\r\n: A ;\r\n: B ;\rFXSYS\r\n", L"appendix line 2", L": B ;\rFXSYS",
+       RefusedValue::Problem::carriage_return},
+      {L"\r\n: C " + std::wstring(250, L'c') + L" ;\r\n", L"appendix line 1",
+       L": C " + std::wstring(250, L'c') + L" ;", RefusedValue::Problem::line_too_long},  // 256 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.key));
+    try {
+      check_lines(forth_lines(c.appendix, L"FRM9.ini"), CodePage::gbk);
+      ADD_FAILURE() << "not refused";
+    } catch (const RefusedValue& refused) {
+      EXPECT_EQ(refused.file, L"FRM9.ini");
+      EXPECT_EQ(refused.key, c.key);
+      EXPECT_EQ(refused.value, c.value);
+      EXPECT_EQ(refused.problem, c.problem);
+    }
   }
+  // 255 bytes are stored whole.
+  EXPECT_NO_THROW(check_lines(forth_lines(L"\r\n: C " + std::wstring(249, L'c') + L" ;", L"FRM9.ini"), CodePage::gbk));
 }
 
 TEST(FormList, FormFileSendsItsFormItsAppendixAndItsNumber) {

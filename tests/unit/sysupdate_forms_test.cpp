@@ -8,10 +8,12 @@
 
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "sysupdate/line_check.h"
 
 namespace kyr::sysupdate {
 namespace {
 
+using namespace std::string_literals;
 using Lines = std::vector<std::wstring>;
 
 IniFile form_of(std::wstring_view text, CodePage cp = CodePage::gbk) {
@@ -280,6 +282,8 @@ TEST(FormCompiler, AllConstructsInOrder) {
   EXPECT_EQ(compile(ini, {}), expected);
 }
 
+// Numbers are refused by the compiler; texts that would cut their line short
+// by the check of the compiled lines' bytes, under the key they came from.
 TEST(FormCompiler, RefusesWhatTheTerminalCannotStore) {
   using Problem = RefusedValue::Problem;
   struct Case {
@@ -303,12 +307,17 @@ TEST(FormCompiler, RefusesWhatTheTerminalCannotStore) {
       {L"[Events]\r\nBARCODE=3000000000,1", L"[Events] BARCODE", L"3000000000,1", Problem::number_range},
       {L"[Events]\r\nCLS=32", L"[Events] CLS", L"32", Problem::number_range},
       {L"[Events]\r\nENG=1,5000", L"[Events] ENG", L"1,5000", Problem::number_range},
+      {L"SCR01=1,2,\"Qty\r2000 FX4K\"", L"[Form] SCR01", L"1,2,\"Qty\r2000 FX4K\"", Problem::carriage_return},
+      {L"TXT01=1,1,\"a\0b\""s, L"[Form] TXT01", L"1,1,\"a\0b\""s, Problem::nul},
+      {L"[Options]\r\nOPT1=A,B\rFXSYS", L"[Options] OPT1", L"A,B\rFXSYS", Problem::carriage_return},
+      {L"SCR01=1,1,\"" + std::wstring(122, L'\u4E2D') + L"\"", L"[Form] SCR01",
+       L"1,1,\"" + std::wstring(122, L'\u4E2D') + L"\"", Problem::line_too_long},  // 12 + 244 bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_utf8(c.ini));
     const IniFile form = form_of(L"[Form]\r\nTYPE=LOGIN\r\n" + c.ini);
     try {
-      compile_form(form, L"FRM7.ini", {});
+      check_lines(compile_form(form, L"FRM7.ini", {}), CodePage::gbk);
       ADD_FAILURE() << "not refused";
     } catch (const RefusedValue& refused) {
       EXPECT_EQ(refused.file, L"FRM7.ini");

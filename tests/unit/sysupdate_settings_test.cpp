@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "sysupdate/line_check.h"
 
 namespace kyr::sysupdate {
 namespace {
 
+using namespace std::string_literals;
 using Problem = RefusedValue::Problem;
 
 IniFile ini(std::wstring_view text, CodePage cp = CodePage::gbk) {
@@ -85,6 +90,16 @@ TEST(SettingsOpening, DefinesTheLineWordThenSwitchesToHex) {
       {L"HEX FXSYS ECHO", Then::acknowledgement},
   };
   EXPECT_EQ(opening_lines(), expected);
+  EXPECT_EQ(opening_lines(true), expected);
+}
+
+// The definition's numbers (40, FF, 7F) are hexadecimal: a terminal still
+// reading decimal hears "HEX" first.
+TEST(SettingsOpening, TerminalReadingDecimalIsToldHexFirst) {
+  const UpdateLines lines = opening_lines(false);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (UpdateLine{L"HEX ECHO", Then::acknowledgement}));
+  EXPECT_EQ(UpdateLines(lines.begin() + 1, lines.end()), opening_lines(true));
 }
 
 // ---- system settings block ----
@@ -345,7 +360,7 @@ TEST(SettingsNetwork, TextsKeepTheirFirstThirtyCharacters) {
   EXPECT_EQ(lines[3].text, L"FI> " + chinese_key + L"` ECHO");
 }
 
-// ---- the whole settings part of the update ----
+// ---- the whole settings part of the update, as its bytes are checked ----
 
 struct Files {
   std::wstring sys_ini, file_ini, ip_ini, user_txt;
@@ -355,14 +370,16 @@ UpdateLines compile(const Files& files, bool older_build = false, CodePage cp = 
   const IniFile sys_ini = ini(files.sys_ini, cp);
   const IniFile file_ini = ini(files.file_ini, cp);
   const IniFile ip_ini = ini(files.ip_ini, cp);
-  return settings_update_lines({.sys_ini = sys_ini,
-                                .file_ini = file_ini,
-                                .ip_ini = ip_ini,
-                                .user_text = files.user_txt,
-                                .term_id = 12345,
-                                .current_year = 2026,
-                                .cp = cp,
-                                .older_build = older_build});
+  UpdateLines lines = settings_update_lines({.sys_ini = sys_ini,
+                                             .file_ini = file_ini,
+                                             .ip_ini = ip_ini,
+                                             .user_text = files.user_txt,
+                                             .term_id = 12345,
+                                             .current_year = 2026,
+                                             .cp = cp,
+                                             .older_build = older_build});
+  check_lines(lines, cp);
+  return lines;
 }
 
 TEST(SettingsUpdate, BlocksInTheirOrderWithTheSeparatorsOfFileIni) {
@@ -447,6 +464,109 @@ TEST(SettingsUpdate, UnsendableValuesAreRefusedBeforeAnyLine) {
       EXPECT_EQ(refused.key, c.refused.key);
       EXPECT_EQ(refused.value, c.refused.value);
       EXPECT_EQ(refused.problem, c.refused.problem);
+    }
+  }
+}
+
+// The texts of MSG> and FI> go to the check of the update's bytes with the
+// setting they came from: a value the terminal would read otherwise than the
+// site meant it is refused under its own name.
+TEST(SettingsUpdate, TextsTheTerminalWouldMisreadAreRefused) {
+  struct Case {
+    Files files;
+    CodePage cp;
+    RefusedValue refused;
+  };
+  const std::wstring own = L"[12345]\nLOCAL_IP=10.0.0.1\n";
+  const std::vector<Case> cases = {
+      {{L"[Message]\n0=hello\rFXSYS", L"", L"", L""}, CodePage::gbk,
+       {L"sys.ini", L"[Message] 0", L"hello\rFXSYS", Problem::carriage_return}},
+      {{L"", L"", own + L"SSID=net\rFXSYS", L""}, CodePage::gbk,
+       {L"ip.ini", L"[12345] SSID", L"net\rFXSYS", Problem::carriage_return}},
+      {{L"", L"", own + L"[Default]\nKEY=\0"s, L""}, CodePage::gbk,
+       {L"ip.ini", L"[Default] KEY", L"\0"s, Problem::nul}},
+      {{L"[Message]\n7=a\x7F", L"", L"", L""}, CodePage::gbk,
+       {L"sys.ini", L"[Message] 7", L"a\x7F", Problem::delete_byte}},
+      {{L"[Message]\n9=\u7ACA\u53D6", L"", L"", L""}, CodePage::gbk,
+       {L"sys.ini", L"[Message] 9", L"\u7ACA\u53D6", Problem::backquote_trail, L"\u7ACA"}},
+      {{L"[Message]\n9=\u6CE8\u610F", L"", L"", L""}, CodePage::big5,
+       {L"sys.ini", L"[Message] 9", L"\u6CE8\u610F", Problem::backquote_trail, L"\u6CE8"}},
+      {{L"", L"", own + L"KEY=ab\u4EA1", L""}, CodePage::big5,
+       {L"ip.ini", L"[12345] KEY", L"ab\u4EA1", Problem::backquote_trail, L"\u4EA1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show(c.refused.key + L" = " + c.refused.value));
+    try {
+      compile(c.files, false, c.cp);
+      ADD_FAILURE() << "accepted";
+    } catch (const RefusedValue& refused) {
+      EXPECT_EQ(refused.file, c.refused.file);
+      EXPECT_EQ(refused.key, c.refused.key);
+      EXPECT_EQ(refused.value, c.refused.value);
+      EXPECT_EQ(refused.problem, c.refused.problem);
+      EXPECT_EQ(refused.character, c.refused.character);
+    }
+  }
+  // Texts the terminal reads whole.
+  EXPECT_NO_THROW(compile({L"[Message]\n1=\u4E2D\u6587\n2=a\tb", L"", own + L"SSID=\u4E2D\u6587", L""}, false,
+                          CodePage::big5));
+  EXPECT_NO_THROW(compile({L"[Message]\n1=\u6CE8\u610F", L"", L"", L""}, false, CodePage::gbk));
+}
+
+// Whether a token is a number the terminal reads after "HEX".
+bool hex_number(std::wstring_view token) {
+  if (token.starts_with(L'-')) token.remove_prefix(1);
+  return !token.empty() && token.find_first_not_of(L"0123456789ABCDEF") == std::wstring_view::npos;
+}
+
+// The number cells of a line: the value of a slot, the four of a user, the
+// cell stored into the network block.
+std::vector<std::wstring> number_cells(std::wstring_view line) {
+  std::vector<std::wstring> tokens;
+  for_each_piece(line, L" ", [&](std::wstring_view token) { tokens.emplace_back(token); });
+  std::size_t count = 0;
+  if (line.ends_with(L" W>F ECHO") && !line.starts_with(L"FBUF20")) count = 2;
+  if (line.ends_with(L" ##PWR ECHO")) count = 4;
+  if (line.ends_with(L" + ! ECHO") && !line.starts_with(L"FBUF")) count = 1;
+  return {tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(std::min(count, tokens.size()))};
+}
+
+// A fraction is rounded where the PC computes the cell, and refused where
+// the value goes out as the site wrote it (EAN and 25): the terminal never
+// receives a number it cannot read.
+TEST(SettingsUpdate, EveryNumberCellIsAWholeNumber) {
+  struct Case {
+    Files files;
+    std::optional<std::wstring> refused_key;
+  };
+  const std::wstring own = L"[12345]\nLOCAL_IP=10.0.0.1\n";
+  const std::wstring users = L"id,pwd\r\n";
+  const std::vector<Case> cases = {
+      {{L"[Barcode]\nEAN=1.5", L"", L"", L""}, L"[Barcode] EAN"},
+      {{L"[Barcode]\nEAN=0.25", L"", L"", L""}, L"[Barcode] EAN"},
+      {{L"[Barcode]\nEAN=-2.5x", L"", L"", L""}, L"[Barcode] EAN"},
+      {{L"[Barcode]\n25=3.5", L"", L"", L""}, L"[Barcode] 25"},
+      {{L"[Barcode]\nEAN=2.0\n25=&h1F", L"", L"", L""}, std::nullopt},
+      {{L"[Barcode]\nCODE25=0.5\nCODE93=1.5\nCODABAR=.1", L"", L"", L""}, std::nullopt},
+      {{L"[System]\nSLEEP=1.5\nSHUTDOWN=0.3\nYEAR=2015.5,2030.5", L"", L"", L""}, std::nullopt},
+      {{L"", L"[Batch]\nBATCH=1.5,2.5\nPRICE=.5\nQTY=1.5\nAMO=-1.5,300.7", L"", L""}, std::nullopt},
+      {{L"", L"", own + L"LOCAL_PORT=80.5\nREMOTE_PORT=1.5\nMASK=255.255.255.0.5", L""}, std::nullopt},
+      {{L"", L"[File]\nFIELDS=44\nRECORD=13,10", L"", users + L"1.5,2.5,-0.5,3.5,4.5"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show(c.files.sys_ini + L" | " + c.files.file_ini + L" | " + c.files.ip_ini + L" | " +
+                      c.files.user_txt));
+    try {
+      const UpdateLines lines = compile(c.files);
+      EXPECT_FALSE(c.refused_key) << "accepted";
+      for (const auto& line : lines) {
+        for (const auto& cell : number_cells(line.text))
+          EXPECT_TRUE(hex_number(cell)) << show(line.text);
+      }
+    } catch (const RefusedValue& refused) {
+      ASSERT_TRUE(c.refused_key) << show(refused.key);
+      EXPECT_EQ(refused.key, *c.refused_key);
+      EXPECT_EQ(refused.problem, Problem::not_whole);
     }
   }
 }

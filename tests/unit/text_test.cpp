@@ -192,14 +192,20 @@ TEST(StreamDecoder, EverySplitDecodesAsTheWhole) {
   }
 }
 
-TEST(Utf8, RoundTripsAndSurvivesInvalidInput) {
+TEST(Utf8, RoundTripsAndKeepsInvalidInputByteForByte) {
   const std::wstring name = L"资料 電腦 \U0001F600.txt";
   EXPECT_EQ(from_utf8(to_utf8(name)), name);
   EXPECT_EQ(to_utf8(L"中"), "\xE4\xB8\xAD");
-  EXPECT_EQ(from_utf8("a\xFF" "b"), L"a\uFFFDb");
-  EXPECT_EQ(from_utf8("\xE4\xB8"), L"\uFFFD\uFFFD");      // truncated sequence
-  EXPECT_EQ(from_utf8("\xC0\xAF"), L"\uFFFD\uFFFD");      // overlong "/"
-  EXPECT_EQ(from_utf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");  // surrogate
+  // Each byte that is no UTF-8 is kept as U+DC00 + byte, as decode keeps one.
+  EXPECT_EQ(from_utf8("a\xFF" "b"), L"a\xDCFF" L"b");
+  EXPECT_EQ(from_utf8("\xE4\xB8"), L"\xDCE4\xDCB8");                // truncated sequence
+  EXPECT_EQ(from_utf8("\xC0\xAF"), L"\xDCC0\xDCAF");                // overlong "/"
+  EXPECT_EQ(from_utf8("\xED\xA0\x80"), L"\xDCED\xDCA0\xDC80");     // surrogate
+  EXPECT_EQ(from_utf8("\xE4\xB8\xAD\x80"), L"中\xDC80");             // a stray continuation byte
+  // A valid sequence inside stays a character: GBK 收货 (CA D5 BB F5) holds D5 BB.
+  EXPECT_EQ(from_utf8("\xCA\xD5\xBB\xF5"), L"\xDCCA\u057B\xDCF5");
+  // Shown, they are replacement characters.
+  EXPECT_EQ(to_utf8(from_utf8("a\xFF")), "a\xEF\xBF\xBD");
   // A byte the code page could not decode shows as the replacement character.
   EXPECT_EQ(to_utf8(decode("a\xFF", CodePage::gbk)), "a\xEF\xBF\xBD");
 }
