@@ -478,10 +478,13 @@ TEST(SettingsUpdate, TextsTheTerminalWouldMisreadAreRefused) {
     RefusedValue refused;
   };
   const std::wstring own = L"[12345]\nLOCAL_IP=10.0.0.1\n";
+  // A lone CR stays inside a value only in a file with CR LF line ends; in
+  // one without, it ends the line.
+  const std::wstring own_crlf = L"[12345]\r\nLOCAL_IP=10.0.0.1\r\n";
   const std::vector<Case> cases = {
-      {{L"[Message]\n0=hello\rFXSYS", L"", L"", L""}, CodePage::gbk,
+      {{L"[Message]\r\n0=hello\rFXSYS\r\n", L"", L"", L""}, CodePage::gbk,
        {L"sys.ini", L"[Message] 0", L"hello\rFXSYS", Problem::carriage_return}},
-      {{L"", L"", own + L"SSID=net\rFXSYS", L""}, CodePage::gbk,
+      {{L"", L"", own_crlf + L"SSID=net\rFXSYS\r\n", L""}, CodePage::gbk,
        {L"ip.ini", L"[12345] SSID", L"net\rFXSYS", Problem::carriage_return}},
       {{L"", L"", own + L"[Default]\nKEY=\0"s, L""}, CodePage::gbk,
        {L"ip.ini", L"[Default] KEY", L"\0"s, Problem::nul}},
