@@ -20,7 +20,8 @@ std::string record(const std::string& id, const std::string& code, int quantity)
 
 class DownloadTest : public ProgramFixture {
  protected:
-  explicit DownloadTest(int flash_type = 0) : ProgramFixture(kyrsim::Options{.flash_type = flash_type}) {
+  explicit DownloadTest(int flash_type = 0, kyrsim::Faults faults = {})
+      : ProgramFixture(kyrsim::Options{.flash_type = flash_type, .faults = faults}) {
     port.set_port_number(2);
     port.open();
     state.form.link_up = true;
@@ -89,6 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"ThirtyOne", 31, 31, {"1 >DATA+", "2 >DATA+", "1 >DATA", "2 >DATA"}},
                       BlockCase{"SixtyTwoPlusOne", 0, 63, {"1 >DATA+", "1 >DATA", "2 >DATA", "3 >DATA"}}),
     [](const auto& p) { return p.param.name; });
+
+// A barcode may carry a byte 01. With the replies arriving a byte at a time,
+// a read ends right after such a byte: the block still runs to its real end,
+// the next one is asked for, and nothing is lost before the clearing.
+class DownloadSplitReplies : public DownloadTest {
+ protected:
+  DownloadSplitReplies() : DownloadTest(0, kyrsim::Faults{.split_replies = 4096}) {}
+};
+
+TEST_F(DownloadSplitReplies, AByteOneInsideARecordDoesNotEndTheBlock) {
+  for (int i = 0; i < 40; ++i) terminal.add_record(record("1", i == 5 ? "A\x01" "B" : "R" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::ok) << msg();
+  const Lines& sent = terminal.transcript();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "2 >DATA"), sent.end());
+  const std::string text = dir.read("data/1x.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 40);
+  // As every 01 of a reply, the record's own goes.
+  EXPECT_NE(text.find("\r\nAB,1,\r\nR6,1,\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(cleared());
+}
 
 // The plus store is asked for 256 blocks at most. When the last is full,
 // more may wait behind it: the files are written, the terminal keeps
