@@ -36,7 +36,8 @@ bool stamped_download(const State& state) { return to_upper(state.command_line) 
 
 // The master text for the column codes 101..300: the upload's prepared copy
 // of the main lookup file; the older build reads the lookup file itself, and
-// only when [File] 9999 and 9998 together hold a ",".
+// only when [File] 9999 and 9998 together hold a ",". Either is cut into
+// fields with [File] FIELDS, as the lookup file is.
 MasterIndex load_master(const State& state, const DataSettings& settings) {
   const std::wstring first = trim(item_of(settings.data_names(), 0));
   std::wstring name = L"ul_" + first;
@@ -60,7 +61,8 @@ MasterIndex load_master(const State& state, const DataSettings& settings) {
     const std::size_t end = text.find(L"\r\n");
     text.erase(0, end == std::wstring::npos ? text.size() : end + 2);
   }
-  return MasterIndex(std::move(text), state.settings.field_sep);
+  // Cut as the upload wrote it, not with the download's own separator.
+  return MasterIndex(std::move(text), settings.field_sep(SeparatorKeys::file));
 }
 
 struct Received {

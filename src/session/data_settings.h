@@ -75,6 +75,10 @@ class DataSettings {
   // Builds state.settings.field_sep and record_sep, where every reader of
   // the separators takes them from.
   void build_separators(SeparatorKeys keys) const;
+  // The field separator of FIELDS in the sections `keys` names. The lookup
+  // files and the upload's prepared copies of them are cut with
+  // field_sep(SeparatorKeys::file), whatever the download writes with.
+  std::wstring field_sep(SeparatorKeys keys) const;
 
   // [File] <id>: the output name, then the column map.
   std::wstring file_entry(std::wstring_view id) const { return value(L"File", id); }
@@ -87,8 +91,7 @@ class DataSettings {
 
  private:
   std::wstring separator_codes(std::wstring_view key, SeparatorKeys keys) const;
-  // The separators, from FIELDS and RECORD of the sections `keys` names.
-  std::wstring field_sep(SeparatorKeys keys) const;
+  // The record separator, from RECORD of the sections `keys` names.
   std::wstring record_sep(SeparatorKeys keys) const;
 
   State& state_;

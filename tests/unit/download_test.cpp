@@ -276,6 +276,18 @@ TEST_F(DownloadTest, OlderBuildLooksUpTheLookupFileAndClearsTheSmallArea) {
   EXPECT_EQ(terminal.transcript().back(), "FXD12 300000 WW ! ECHO");
 }
 
+// The master lines are the upload's prepared copy, cut with [File] FIELDS;
+// the download's own separator, [Download] FIELDS, only joins its output.
+TEST_F(DownloadTest, MasterLinesAreCutWithTheSeparatorTheyWereWrittenWith) {
+  dir.write("ini/ul_goods.txt", L"A1;Apple;x\r\nB2;Bean;y\r\n");
+  settings(L"DATA=goods.txt\r\nSTART=0\r\nFIELDS=59\r\nRECORD=13,10\r\n1=stock,1,Code,101,Name,102,Colour,2,Qty\r\n",
+           L"[Download]\r\nFIELDS=44\r\n");
+  terminal.add_record(record("1", "B2", 5));
+  terminal.add_record(record("1", "Q9", 6));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/stock.txt"), "B2,Bean,y,5,\r\nQ9,,,6,\r\n");
+}
+
 // post.exe runs after the files are written and the terminal cleared, when
 // EXT ends in "1"; the older build has none.
 struct PostCase {
