@@ -288,6 +288,23 @@ TEST_F(DownloadStampedE2E, DownloadsKeepApartThenReadMergesThem) {
   expect_file(dir, "data/bak/stock20300601_120000xxx.txt", "old\r\n");
 }
 
+// Without title lines (START=0) the first line of every download file is a
+// record, and the merge keeps it.
+TEST_F(DownloadStampedE2E, WithoutTitleLinesReadKeepsEveryRecord) {
+  dir.write("ini/file.ini",
+            "[File]\r\nFIELDS=44\r\nRECORD=13,10\r\nDATA=goods.txt\r\nSTART=0\r\n1=stock,1,Code,2,Qty\r\n");
+  download_stamped({{}, {{"1", {"A1", "5"}}}});
+  download_stamped({{}, {{"1", {"B1", "7"}}, {"1", {"B2", "8"}}}});
+  const auto downloads = stamped_files(dir, "data/download", "stock");
+  ASSERT_EQ(downloads.size(), 2u);
+  expect_file(dir, downloads[1], "B1,7,\r\nB2,8,\r\n");
+
+  ASSERT_EQ(read("2030-06-01 12:00:00"), 0) << dir.msg();
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+  expect_file(dir, "data/stock.txt", "A1,5,\r\nB1,7,\r\nB2,8,\r\n\r\n");
+  EXPECT_EQ(file_names(dir.path() / "data/download"), std::vector<std::string>{});
+}
+
 // A READ in the same second as the download's backup (a script running READ
 // right after DOWNLOAD#): the merge's backup moves on to the next free
 // second instead of stopping after data/stock.txt was replaced.
