@@ -121,8 +121,9 @@ std::wstring date_time_stamp(const LocalTime& time);
 
 // Writes <folder>/<name><yyyymmdd>_<hhmmss>.txt as a new file, durably, and
 // never over another: a stamp that is taken (two runs within one second)
-// moves on to the next free second. Throws FileError.
-void write_stamped_file(const std::filesystem::path& folder, std::wstring_view name, LocalTime time,
-                        std::string_view bytes);
+// moves on to the next free second. Returns the path written. Throws
+// FileError.
+std::filesystem::path write_stamped_file(const std::filesystem::path& folder, std::wstring_view name,
+                                         LocalTime time, std::string_view bytes);
 
 }  // namespace kyr

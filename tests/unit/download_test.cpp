@@ -204,6 +204,73 @@ TEST_F(DownloadTest, StampedDownloadsNeverReplaceEachOther) {
   EXPECT_EQ(files("data/bak").size(), 2u);
 }
 
+// Records that belong to no file (no positive identifier, or no identifier
+// at all) are kept as they came in data\bak\unfiled<stamp>.txt before the
+// terminal is cleared; deleted records are dropped. The files stay as they
+// are.
+class DownloadUnfiled : public DownloadTest {
+ protected:
+  DownloadUnfiled() {
+    terminal.add_record(record("1", "A", 1));
+    terminal.add_record(record("A", "K1", 2));
+    terminal.add_record(record("0", "K2", 3));
+    terminal.add_record("-1\x03" "K3\x03" "\xB5\xB5\x03" "0");  // 档, as its bytes
+    terminal.add_record("no separator at all");
+    terminal.add_record(record("0", ".", 4));  // deleted: dropped
+    terminal.add_record("A\x03\x03" "5\x03" "0");  // deleted: dropped
+    terminal.add_record(record("1", "B", 5));
+  }
+
+  static constexpr const char* kUnfiled =
+      "A\x03" "K1\x03" "2\x03" "0\r\n"
+      "0\x03" "K2\x03" "3\x03" "0\r\n"
+      "-1\x03" "K3\x03" "\xB5\xB5\x03" "0\r\n"
+      "no separator at all\r\n";
+};
+
+TEST_F(DownloadUnfiled, CommandRunKeepsThemBeforeTheClearing) {
+  std::optional<bool> kept_when_cleared;
+  window.on_do_events = [&] {
+    if (cleared() && !kept_when_cleared) kept_when_cleared = dir.exists("data/bak/unfiled20261206_234925.txt");
+  };
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  EXPECT_EQ(dir.read("data/1x.txt"), "A,1,\r\nB,5,\r\n");
+  ASSERT_TRUE(dir.exists("data/bak/unfiled20261206_234925.txt")) << ::testing::PrintToString(files("data/bak"));
+  EXPECT_EQ(dir.read("data/bak/unfiled20261206_234925.txt"), kUnfiled);
+  EXPECT_EQ(kept_when_cleared, true);
+  EXPECT_TRUE(cleared());
+  EXPECT_EQ(system.told_caller, std::vector<std::wstring>{L"未归档资料 bak/unfiled20261206_234925.txt: 4 笔"});
+}
+
+TEST_F(DownloadUnfiled, ButtonRunNamesThemInTheBox) {
+  state.command_line.clear();
+  state.lang_tw = true;
+  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::button); }),
+            std::nullopt);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, L"下載完成!\r\n1x.txt: 2 筆\r\n未歸檔資料 bak/unfiled20261206_234925.txt: 4 筆");
+  EXPECT_EQ(dir.read("data/bak/unfiled20261206_234925.txt"), kUnfiled);
+}
+
+// Without a place to keep them the terminal keeps them.
+TEST_F(DownloadTest, UnfiledRecordsWithoutABackupFolderStayOnTheTerminal) {
+  std::filesystem::remove_all(dir.path() / "data/bak");
+  terminal.add_record(record("0", "K", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(msg().substr(0, 23), "Error: data/bak/unfiled");
+  EXPECT_FALSE(cleared());
+  EXPECT_EQ(terminal.records().size(), 1u);
+}
+
+TEST_F(DownloadTest, NothingUnfiledWritesNoUnfiledFile) {
+  terminal.add_record(record("1", "A", 1));
+  terminal.add_record(record("1", ".", 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(files("data/bak").size(), 1u);
+  EXPECT_TRUE(system.told_caller.empty());
+}
+
 // Whatever stops a download, the terminal keeps every record that is not
 // safely on disk.
 struct RefusalCase {
