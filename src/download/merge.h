@@ -9,7 +9,8 @@
 // and "#", then the download's stamp "<yyyymmdd>_<hhmmss>.txt") are joined in
 // name order, as bytes of the code page, one file in memory at a time; when
 // the files have title lines (the entry has a column map and [File] START is
-// not "0"), every file after the first loses its first line. Then, each step flushed to the disk before the next:
+// not "0"), every file after the first loses its first line. Then, each step
+// flushed to the disk before the next:
 //   1. a copy of the old data\<name>.txt goes to data\bak as
 //      "<name><stamp>xxx.txt";
 //   2. the merged text replaces data\<name>.txt;
