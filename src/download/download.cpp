@@ -36,7 +36,8 @@ bool stamped_download(const State& state) { return to_upper(state.command_line) 
 
 // The master text for the column codes 101..300: the upload's prepared copy
 // of the main lookup file; the older build reads the lookup file itself, and
-// only when [File] 9999 and 9998 together hold a ",".
+// only when [File] 9999 and 9998 together hold a ",". Either is cut into
+// fields with [File] FIELDS, as the lookup file is.
 MasterIndex load_master(const State& state, const DataSettings& settings) {
   const std::wstring first = trim(item_of(settings.data_names(), 0));
   std::wstring name = L"ul_" + first;
@@ -60,17 +61,20 @@ MasterIndex load_master(const State& state, const DataSettings& settings) {
     const std::size_t end = text.find(L"\r\n");
     text.erase(0, end == std::wstring::npos ? text.size() : end + 2);
   }
-  return MasterIndex(std::move(text), state.settings.field_sep);
+  // Cut as the upload wrote it, not with the download's own separator.
+  return MasterIndex(std::move(text), settings.field_sep(SeparatorKeys::file));
 }
 
 struct Received {
   std::wstring text;  // the replies joined, their 01 bytes removed
+  // Where in `text` a 01 that was no reply's end stood (a record's own).
+  std::vector<std::size_t> removed_01s;
   // The plus store's last block asked for was full: it may hold more.
   bool plus_store_cut = false;
 };
 
 // One block of a store into `received`; false when it was the store's last.
-bool fetch_block(State& state, int number, std::wstring_view word, std::wstring& received) {
+bool fetch_block(State& state, int number, std::wstring_view word, Received& received) {
   Window& window = state.io.window;
   window.set_label_visible(!window.label_visible());
   // How many blocks will come is not known before the last arrives.
@@ -79,8 +83,12 @@ bool fetch_block(State& state, int number, std::wstring_view word, std::wstring&
   rec_data(state);
   const std::wstring& reply = state.link.rx_text;
   const auto records = static_cast<std::size_t>(std::count(reply.begin(), reply.end(), L'\x02'));
-  for (const wchar_t ch : reply) {
-    if (ch != L'\x01') received += ch;
+  for (std::size_t i = 0; i < reply.size(); ++i) {
+    if (reply[i] != L'\x01') {
+      received.text += reply[i];
+    } else if (i + 1 < reply.size()) {
+      received.removed_01s.push_back(received.text.size());
+    }
   }
   return records >= kFullBlock;
 }
@@ -90,7 +98,7 @@ Received receive_records(State& state) {
   Received received;
   received.plus_store_cut = true;
   for (int n = 1; n <= kPlusStoreBlocks; ++n) {
-    if (!fetch_block(state, n, L" >DATA+", received.text)) {
+    if (!fetch_block(state, n, L" >DATA+", received)) {
       received.plus_store_cut = false;
       break;
     }
@@ -100,7 +108,7 @@ Received receive_records(State& state) {
       show_status(state, std::to_wstring(n) + L"\r\n" + std::wstring(tr(state, texts::downloading)));
       state.io.window.do_events();
     }
-    if (!fetch_block(state, n, L" >DATA", received.text)) break;
+    if (!fetch_block(state, n, L" >DATA", received)) break;
   }
   return received;
 }
@@ -210,12 +218,34 @@ void report_unstored(const State& state, const ReceivedRecords& received) {
     refuse(std::wstring(tr(state, texts::too_many_ids)) + joined(received.beyond_limit));
 }
 
-std::wstring done_text(const State& state, const std::vector<OutputFile>& files) {
+// Records that fit no file, kept as they came in data\bak.
+struct Unfiled {
+  std::string bytes;  // the file's content
+  std::size_t records = 0;
+  std::filesystem::path written;  // where they went; empty before
+};
+
+// Written durably with the files, so that the terminal is cleared only
+// when they are on disk too.
+void write_unfiled(State& state, Unfiled& unfiled) {
+  if (unfiled.records == 0) return;
+  unfiled.written = write_stamped_file(state.program_path(L"data/bak"), L"unfiled", state.io.clock.now(), unfiled.bytes);
+}
+
+// "<unfiled_records>bak/unfiled<stamp>.txt: <count><records_unit>"
+std::wstring unfiled_line(const State& state, const Unfiled& unfiled) {
+  return std::wstring(tr(state, texts::unfiled_records)) +
+         text_of(unfiled.written.lexically_relative(state.program_path(L"data"))) + L": " +
+         std::to_wstring(unfiled.records) + std::wstring(tr(state, texts::records_unit));
+}
+
+std::wstring done_text(const State& state, const std::vector<OutputFile>& files, const Unfiled& unfiled) {
   std::wstring text(tr(state, texts::download_done));
   for (const OutputFile& file : files) {
     text += L"\r\n" + file.name + L".txt: " + std::to_wstring(file.records) +
             std::wstring(tr(state, texts::records_unit));
   }
+  if (unfiled.records > 0) text += L"\r\n" + unfiled_line(state, unfiled);
   return text;
 }
 
@@ -237,7 +267,11 @@ void dl_Click(State& state) {
   ReceivedRecords received = split_records(replies.text, {
       state.settings.field_sep, state.settings.record_sep,
       [&settings](std::wstring_view id) { return settings.file_entry(id).find(L',') != std::wstring::npos; }});
+  Unfiled unfiled{encode(unfiled_text(replies.text, received.unfiled, replies.removed_01s), state.code_page),
+                  received.unfiled.size()};
+  received.unfiled = {};  // views into the replies
   replies.text = {};
+  replies.removed_01s = {};
   for (ReceivedFile& file : received.files) subtotal(state, settings, file);
   std::vector<OutputFile> files = name_files(state, settings, received);
 
@@ -245,8 +279,12 @@ void dl_Click(State& state) {
   ColumnSettings columns = column_settings(state, settings, master);
   RememberedFailure failure(state);
   for (OutputFile& file : files) failure.run([&] { write_file(state, settings, columns, file); });
+  failure.run([&] { write_unfiled(state, unfiled); });
   state.io.window.set_progress(0, 0);
   failure.report(kRuntimeErrorTitle);
+  // msg.txt will say "OK" to the calling program as ever; the line beside
+  // it says where the records of no file went.
+  if (state.command_given() && unfiled.records > 0) state.io.system.tell_caller(unfiled_line(state, unfiled));
   report_unstored(state, received);
   if (replies.plus_store_cut) refuse(std::wstring(tr(state, texts::plus_store_cut)));
 
@@ -255,7 +293,7 @@ void dl_Click(State& state) {
   if (state.profile.site_programs && settings.post_enabled()) post_rtn(state);
 
   if (!state.command_given()) {
-    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title), done_text(state, files));
+    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title), done_text(state, files, unfiled));
     bt_dis(state);
     state.io.window.do_events();
     state.io.processes.open_folder(state.program_path(L"data"));

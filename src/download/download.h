@@ -10,6 +10,12 @@
 // cleared (unless [File] CLTOT is "0"). post.exe runs last when [File] EXT
 // ends in "1".
 //
+// A record that no file takes (no positive identifier, or none at all) and
+// that nobody deleted is kept as the terminal sent it, one a line, in
+// data\bak\unfiled<yyyymmdd>_<hhmmss>.txt, durably with the files; the final
+// box names the file and the count, and an unattended run says it on the
+// standard error stream beside its "OK".
+//
 // Whatever goes wrong, no record is lost: the checks that need nothing but
 // the received records (an output name outside data\, two identifiers with
 // one output name) run before anything is written or deleted; a file that

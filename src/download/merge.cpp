@@ -71,11 +71,11 @@ std::size_t merged_size_bound(const std::filesystem::path& folder, const std::ve
 }
 
 std::string merge_files(const std::filesystem::path& folder, const std::vector<std::wstring>& names,
-                        bool has_column_map) {
+                        bool has_title_lines) {
   std::string merged;
   merged.reserve(merged_size_bound(folder, names));
   for (std::size_t i = 0; i < names.size(); ++i)
-    append_download(merged, read_bytes(folder / path_of(names[i])), has_column_map && i >= 1);
+    append_download(merged, read_bytes(folder / path_of(names[i])), has_title_lines && i >= 1);
   return merged;
 }
 
@@ -129,10 +129,10 @@ void append_download(std::string& merged, std::string content, bool skip_title_l
   merged += part;
 }
 
-std::string merge_contents(const std::vector<std::string>& contents, bool has_column_map) {
+std::string merge_contents(const std::vector<std::string>& contents, bool has_title_lines) {
   std::string merged;
   for (std::size_t i = 0; i < contents.size(); ++i)
-    append_download(merged, contents[i], has_column_map && i >= 1);
+    append_download(merged, contents[i], has_title_lines && i >= 1);
   return merged;
 }
 
@@ -147,7 +147,10 @@ void merge_downloads(State& state) {
 
   const std::filesystem::path download_dir = state.program_path(L"data/download");
   const std::vector<std::wstring> names = list_downloads(state, read_name);
-  std::string merged = merge_files(download_dir, names, comma_count(file_entry) >= 1);
+  // The download puts a title line first only in a column-mapped file, and
+  // not with START=0: then every first line is a record.
+  const bool has_title_lines = comma_count(file_entry) >= 1 && settings.title_line();
+  std::string merged = merge_files(download_dir, names, has_title_lines);
   if (merged.empty()) return;
   merged += kLineEnd;
   store_merged(state, read_name, merged);

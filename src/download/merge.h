@@ -8,8 +8,9 @@
 // exactly that name (the name, for a name ending in "#" the terminal number
 // and "#", then the download's stamp "<yyyymmdd>_<hhmmss>.txt") are joined in
 // name order, as bytes of the code page, one file in memory at a time; when
-// the entry has a column map, every file after the first loses its title
-// line. Then, each step flushed to the disk before the next:
+// the files have title lines (the entry has a column map and [File] START is
+// not "0"), every file after the first loses its first line. Then, each step
+// flushed to the disk before the next:
 //   1. a copy of the old data\<name>.txt goes to data\bak as
 //      "<name><stamp>xxx.txt";
 //   2. the merged text replaces data\<name>.txt;
@@ -56,8 +57,8 @@ bool is_download_of(std::wstring_view file_name, std::wstring_view read_name);
 // Big5, so no character is cut.
 void append_download(std::string& merged, std::string content, bool skip_title_line);
 
-// The merged bytes of whole files, in order (append_download for each; with a
-// column map, every file after the first skips its title line).
-std::string merge_contents(const std::vector<std::string>& contents, bool has_column_map);
+// The merged bytes of whole files, in order (append_download for each; with
+// title lines, every file after the first skips its first line).
+std::string merge_contents(const std::vector<std::string>& contents, bool has_title_lines);
 
 }  // namespace kyr

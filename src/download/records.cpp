@@ -23,19 +23,23 @@ struct SentRecord {
   std::wstring_view fields;  // still separated by 03
 };
 
-// Nothing when the piece holds no record: no 03 after an identifier, a
-// deleted record, or nothing left once the trailer is gone.
-std::optional<SentRecord> read_record(std::wstring_view piece) {
+enum class PieceKind { record, deleted, unfiled };
+
+// What a piece (the text up to a 02) holds: a record for the files, one that
+// was deleted on the terminal, or one that no file can take (no 03 after an
+// identifier, nothing left once the trailer is gone).
+PieceKind read_piece(std::wstring_view piece, SentRecord& record) {
   const std::size_t id_end = find_char(piece, kFieldMark);
-  if (id_end == npos) return std::nullopt;
+  if (id_end == npos) return PieceKind::unfiled;
   std::wstring_view fields = piece.substr(id_end + 1);
   // The deletion mark is looked for before the trailer goes: a record that
   // is nothing but "." and its trailer is no deleted one.
   const std::wstring_view first = fields.substr(0, find_char(fields, kFieldMark));
-  if (first.empty() || first == L".") return std::nullopt;
+  if (first.empty() || first == L".") return PieceKind::deleted;
   fields.remove_suffix(1);
-  if (fields.empty()) return std::nullopt;
-  return SentRecord{piece.substr(0, id_end), fields};
+  if (fields.empty()) return PieceKind::unfiled;
+  record = {piece.substr(0, id_end), fields};
+  return PieceKind::record;
 }
 
 bool is_plain_decimal(std::wstring_view id) {
@@ -55,9 +59,16 @@ class FileSorter {
  public:
   explicit FileSorter(const StreamLayout& layout) : layout_(layout) {}
 
-  void add(const SentRecord& record) {
-    if (const std::optional<std::size_t> file = file_of(record.id)) store(*file, record.fields);
+  void add(const SentRecord& record, std::wstring_view piece) {
+    if (const std::optional<std::size_t> file = file_of(record.id)) {
+      store(*file, record.fields);
+    } else if (!refused_.contains(record.id)) {
+      // No positive identifier: no file would ever take it.
+      unfile(piece);
+    }
   }
+
+  void unfile(std::wstring_view piece) { result_.unfiled.push_back(piece); }
 
   ReceivedRecords take() { return std::move(result_); }
 
@@ -193,11 +204,42 @@ ReceivedRecords split_records(std::wstring_view received, const StreamLayout& la
   const std::size_t total = received.size();
   FileSorter sorter(layout);
   std::size_t count = 0;
+  SentRecord record;
   for (std::size_t end; (end = find_char(received, kRecordEnd)) != npos; received.remove_prefix(end + 1)) {
-    if (const std::optional<SentRecord> record = read_record(received.substr(0, end))) sorter.add(*record);
+    const std::wstring_view piece = received.substr(0, end);
+    if (!piece.empty()) {
+      switch (read_piece(piece, record)) {
+        case PieceKind::record: sorter.add(record, piece); break;
+        case PieceKind::unfiled: sorter.unfile(piece); break;
+        case PieceKind::deleted: break;
+      }
+    }
     if (++count == kSampleRecords) sorter.grow_for_the_rest(total - received.size() + end + 1, total);
   }
   return sorter.take();
+}
+
+std::wstring unfiled_text(std::wstring_view received, const std::vector<std::wstring_view>& records,
+                          const std::vector<std::size_t>& removed_01s) {
+  std::wstring text;
+  auto removed = removed_01s.begin();
+  for (const std::wstring_view record : records) {
+    const auto start = static_cast<std::size_t>(record.data() - received.data());
+    const std::size_t end = start + record.size();
+    removed = std::lower_bound(removed, removed_01s.end(), start);
+    // A 01 right before the record's 02 was the record's too.
+    for (std::size_t at = start;; ++removed) {
+      if (removed == removed_01s.end() || *removed > end) {
+        text.append(received.substr(at, end - at));
+        break;
+      }
+      text.append(received.substr(at, *removed - at));
+      text += L'\x01';
+      at = *removed;
+    }
+    text += L"\r\n";
+  }
+  return text;
 }
 
 std::wstring apply_subtotal(std::wstring_view text, std::wstring_view rule, std::wstring_view field_sep,

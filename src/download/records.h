@@ -44,12 +44,24 @@ struct ReceivedRecords {
   // stored names its identifier: deleted ones lose nothing.
   std::vector<std::wstring> beyond_limit;
   std::vector<std::wstring> not_numbers;
+  // Records that fit no file although nobody deleted them: no 03 after an
+  // identifier, an identifier whose number value is not above 0 ("A", "0",
+  // "-1"), or nothing left once the trailer is gone. Each is the piece as
+  // received (without its 02), a view into the received text, in order.
+  std::vector<std::wstring_view> unfiled;
 };
 
 // Splits the received text (the replies joined, their 01 bytes removed) into
-// the files. Text after the last 02 is no record. Records without a positive
-// identifier, and deleted ones, are dropped.
+// the files. Text after the last 02 is no record, nor is an empty piece;
+// deleted records are dropped.
 ReceivedRecords split_records(std::wstring_view received, const StreamLayout& layout);
+
+// The unfiled records as their file keeps them: one a line, as the terminal
+// sent them, each followed by CR LF. `records` are views into `received`;
+// `removed_01s` are the places (ascending, in the received text) where a
+// record's own 01 was taken out, and each goes back.
+std::wstring unfiled_text(std::wstring_view received, const std::vector<std::wstring_view>& records,
+                          const std::vector<std::size_t>& removed_01s);
 
 // The subtotal rule of [Subtotal] <id> applied to a file's text: records
 // ordered case-insensitively, consecutive records with the same first field

@@ -136,7 +136,26 @@ void rec_data1(State& state) {
   receive_until(state, deadline, [](const std::wstring& got) { return !got.empty(); });
 }
 
-void rec_data(State& state) { collect_until(state, L'\x01'); }
+void rec_data(State& state) {
+  std::wstring& rx = state.link.rx_text;
+  rx.clear();
+  const Clock& clock = state.io.clock;
+  Deadline deadline(clock);
+  // A 01 that may be a record's own stands last, since this time.
+  bool open_end = false;
+  milliseconds open_end_since{0};
+  receive_until(state, deadline, [&](const std::wstring& got) {
+    if (!got.empty()) {
+      open_end = false;
+      if (rx.back() != L'\x01') return false;
+      if (rx.size() == 1 || rx[rx.size() - 2] == L'\x02') return true;
+      open_end = true;
+      open_end_since = clock.elapsed();
+      return false;
+    }
+    return open_end && clock.elapsed() - open_end_since >= kReplyGrace;
+  });
+}
 
 void rec_kyrid(State& state) {
   state.link.term_id = 0;

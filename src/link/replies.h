@@ -46,7 +46,15 @@ inline constexpr std::chrono::milliseconds kDefinitionPause{300};
 void send_and_pause(State& state, std::wstring_view line);
 // Waits until one poll reads something and appends it to rx_text.
 void rec_data1(State& state);
-// Collects rx_text (emptied first) until its last character is Chr(1).
+// Collects a block reply into rx_text (emptied first): records, each ended
+// by 02, then 01. A record may carry a 01 of its own (a barcode can), so a
+// 01 ends the reply at once only where no record can go on: right after a
+// 02, or as the whole reply (an empty block). After any other character a
+// final 01 ends the reply only when nothing more arrives for kReplyGrace:
+// longer than a USB serial adapter holds back what it received (16 ms by
+// default) and than the pieces of a split reply lie apart, and never paid
+// by a reply that ends the ordinary way.
+inline constexpr std::chrono::milliseconds kReplyGrace{50};
 void rec_data(State& state);
 // Collects rx_text (emptied first) up to a final CR; term_id = its number.
 void rec_kyrid(State& state);

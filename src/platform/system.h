@@ -24,7 +24,8 @@ class System {
   // claims the program for this process.
   virtual bool another_instance_running() = 0;
   // Writes a line to the standard error stream, for the program that
-  // started this one when there is no outcome line to tell it by.
+  // started this one: when there is no outcome line to tell it by, or what
+  // the outcome line does not say.
   virtual void tell_caller(std::wstring_view line) = 0;
 };
 

@@ -163,13 +163,13 @@ LocalTime next_second(const LocalTime& time) {
 
 }  // namespace
 
-void write_stamped_file(const std::filesystem::path& folder, std::wstring_view name, LocalTime time,
-                        std::string_view bytes) {
+std::filesystem::path write_stamped_file(const std::filesystem::path& folder, std::wstring_view name,
+                                         LocalTime time, std::string_view bytes) {
   for (int tries = 0;; ++tries) {
-    const std::filesystem::path path = folder / path_of(std::wstring(name) + date_time_stamp(time) + L".txt");
+    std::filesystem::path path = folder / path_of(std::wstring(name) + date_time_stamp(time) + L".txt");
     if (!file_exists(path) || tries == kMaxStampTries) {
       write_new_file(path, bytes);
-      return;
+      return path;
     }
     time = next_second(time);
   }

@@ -81,6 +81,10 @@ class DataSettings {
   // Builds state.settings.field_sep and record_sep, where every reader of
   // the separators takes them from.
   void build_separators(SeparatorKeys keys) const;
+  // The field separator of FIELDS in the sections `keys` names. The lookup
+  // files and the upload's prepared copies of them are cut with
+  // field_sep(SeparatorKeys::file), whatever the download writes with.
+  std::wstring field_sep(SeparatorKeys keys) const;
 
   // [File] <id>: the output name, then the column map.
   std::wstring file_entry(std::wstring_view id) const { return value(L"File", id); }
@@ -93,8 +97,7 @@ class DataSettings {
 
  private:
   std::wstring separator_codes(std::wstring_view key, SeparatorKeys keys) const;
-  // The separators, from FIELDS and RECORD of the sections `keys` names.
-  std::wstring field_sep(SeparatorKeys keys) const;
+  // The record separator, from RECORD of the sections `keys` names.
   std::wstring record_sep(SeparatorKeys keys) const;
 
   State& state_;
@@ -124,8 +127,9 @@ std::wstring date_time_stamp(const LocalTime& time);
 
 // Writes <folder>/<name><yyyymmdd>_<hhmmss>.txt as a new file, durably, and
 // never over another: a stamp that is taken (two runs within one second)
-// moves on to the next free second. Throws FileError.
-void write_stamped_file(const std::filesystem::path& folder, std::wstring_view name, LocalTime time,
-                        std::string_view bytes);
+// moves on to the next free second. Returns the path written. Throws
+// FileError.
+std::filesystem::path write_stamped_file(const std::filesystem::path& folder, std::wstring_view name,
+                                         LocalTime time, std::string_view bytes);
 
 }  // namespace kyr

@@ -64,6 +64,8 @@ inline constexpr Text postprocessing{L"资料后处理中......", L"資料後處
 inline constexpr Text download_done{L"下载完成!", L"下載完成!"};
 // The final box's line per file: "<name>.txt: <count><records_unit>".
 inline constexpr Text records_unit{L" 笔", L" 筆"};
+// Before where the download kept the received records that fit no file.
+inline constexpr Text unfiled_records{L"未归档资料 ", L"未歸檔資料 "};
 // Received records the download cannot store; each followed by the
 // identifiers concerned.
 inline constexpr Text id_not_number{L"档案代号无效: ", L"檔案代號無效: "};

@@ -242,6 +242,62 @@ TEST_F(DownloadE2E, WritesMappedAndPlainFilesWithBackupsThenClearsTheTerminal) {
   EXPECT_EQ(download_lines(dump), expected_lines);
 }
 
+// A barcode may carry a byte 01. kyrsim sends every reply a byte at a time,
+// 20 ms apart, so a read ends right after the record's 01: the block still
+// runs to its end and the next one is asked for before anything is cleared.
+TEST_F(DownloadE2E, AByteOneInsideARecordDoesNotEndASplitBlock) {
+  dir.write("ini/file.ini", "[File]\r\nFIELDS=44\r\nRECORD=13,10\r\nDATA=goods.txt\r\n1=stock\r\n");
+  const std::string letters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Stores stores;
+  std::string expected;
+  for (std::size_t i = 0; i < 35; ++i) {
+    const std::string field = i == 8 ? "k\x01m" : letters.substr(i, 1);
+    stores.main.push_back({"1", {field}});
+    expected += (i == 8 ? "km" : field) + "\r\n";  // as every 01 of a reply, the record's own goes
+  }
+  auto sim = start_sim(sim_dir, stores, {.extra = {"--split", "4096"}});
+
+  EXPECT_EQ(run("DOWNLOAD", *sim), 0);
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+  expect_file(dir, "data/stock.txt", expected);
+  const std::string dump = sim->stop_and_dump();
+  std::vector<std::string> expected_lines{"HEX ECHO", "1 >DATA+", "1 >DATA", "2 >DATA"};
+  expected_lines.insert(expected_lines.end(), kClearLines.begin(), kClearLines.end());
+  EXPECT_EQ(download_lines(dump), expected_lines);
+  EXPECT_EQ(held(dump), (Held{0, 0}));
+}
+
+// Records that belong to no file (no positive identifier, no identifier at
+// all) are kept byte for byte in data/bak/unfiled<stamp>.txt before the
+// terminal is cleared; deleted records go; the data files are as ever.
+TEST_F(DownloadE2E, RecordsOfNoFileAreKeptBeforeTheClearing) {
+  dir.write("ini/file.ini", "[File]\r\nFIELDS=44\r\nRECORD=13,10\r\nDATA=goods.txt\r\n1=stock\r\n");
+  Stores stores;
+  stores.plus = {{"A", {"K1", "2"}}, {"1", {"a", "1"}}};
+  stores.main = {{"0", {"K2", "\xC6\xB7"}},  // 品, as its GBK bytes
+                 {"-1", {"K3"}},
+                 {"no separator", {}},
+                 {"0", {".", "4"}},  // deleted
+                 {"A", {"", "5"}},   // deleted
+                 {"1", {"b", "2"}}};
+  auto sim = start_sim(sim_dir, stores);
+
+  auto program = start_program(dir, {.args = {"DOWNLOAD"}, .ports = {sim->link()}});
+  ASSERT_EQ(program->wait(30s), 0) << program->out() << program->err();
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+  expect_file(dir, "data/stock.txt", "a,1\r\nb,2\r\n");
+  const auto unfiled = stamped_files(dir, "data/bak", "unfiled");
+  ASSERT_EQ(unfiled.size(), 1u) << ::testing::PrintToString(file_names(dir.path() / "data/bak"));
+  // Beside the "OK", the calling program is told where they went.
+  EXPECT_NE(program->err().find(unfiled[0].substr(5) + ": 4 "), std::string::npos) << program->err();
+  expect_file(dir, unfiled[0],
+              "A\x03K1\x03" "2*\r\n"
+              "0\x03K2\x03\xC6\xB7*\r\n"
+              "-1\x03K3*\r\n"
+              "no separator*\r\n");
+  EXPECT_EQ(held(sim->stop_and_dump()), (Held{0, 0}));
+}
+
 // ---- 2. DOWNLOAD# twice, then READ ------------------------------------------------
 
 class DownloadStampedE2E : public DownloadE2E {
@@ -286,6 +342,23 @@ TEST_F(DownloadStampedE2E, DownloadsKeepApartThenReadMergesThem) {
   EXPECT_EQ(file_names(dir.path() / "data/bak").size(), 4u);
   expect_file(dir, "data/bak/stock20300601_120000.txt", merged);
   expect_file(dir, "data/bak/stock20300601_120000xxx.txt", "old\r\n");
+}
+
+// Without title lines (START=0) the first line of every download file is a
+// record, and the merge keeps it.
+TEST_F(DownloadStampedE2E, WithoutTitleLinesReadKeepsEveryRecord) {
+  dir.write("ini/file.ini",
+            "[File]\r\nFIELDS=44\r\nRECORD=13,10\r\nDATA=goods.txt\r\nSTART=0\r\n1=stock,1,Code,2,Qty\r\n");
+  download_stamped({{}, {{"1", {"A1", "5"}}}});
+  download_stamped({{}, {{"1", {"B1", "7"}}, {"1", {"B2", "8"}}}});
+  const auto downloads = stamped_files(dir, "data/download", "stock");
+  ASSERT_EQ(downloads.size(), 2u);
+  expect_file(dir, downloads[1], "B1,7,\r\nB2,8,\r\n");
+
+  ASSERT_EQ(read("2030-06-01 12:00:00"), 0) << dir.msg();
+  EXPECT_EQ(dir.msg(), "OK\r\n");
+  expect_file(dir, "data/stock.txt", "A1,5,\r\nB1,7,\r\nB2,8,\r\n\r\n");
+  EXPECT_EQ(file_names(dir.path() / "data/download"), std::vector<std::string>{});
 }
 
 // A READ in the same second as the download's backup (a script running READ

@@ -52,6 +52,7 @@ struct SplitCase {
   std::vector<std::wstring> not_numbers = {};
   std::vector<std::wstring> beyond_limit = {};
   std::wstring field_sep = L",";
+  std::vector<std::wstring> unfiled = {};  // as received, without the 02
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
@@ -65,6 +66,7 @@ TEST_P(SplitRecords, SortsTheStreamIntoFiles) {
   EXPECT_EQ(files_of(received), GetParam().files);
   EXPECT_EQ(received.not_numbers, GetParam().not_numbers);
   EXPECT_EQ(received.beyond_limit, GetParam().beyond_limit);
+  EXPECT_EQ(std::vector<std::wstring>(received.unfiled.begin(), received.unfiled.end()), GetParam().unfiled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,26 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {{L"01", L"A\r\nC\r\n", 2}, {L"1", L"B\r\n", 1}}},
         SplitCase{"TextAfterTheLastRecordEndIsNoRecord", sent(L"1", {L"A"}) + L"1\x03" L"B~",
                   {{L"1", L"A\r\n", 1}}},
-        // A file whose records were all deleted is no file.
+        // A file whose records were all deleted is no file; a deleted
+        // record goes whatever its identifier.
         SplitCase{"DeletedRecordsDropped",
                   sent(L"1", {L"", L"2"}) + sent(L"1", {L".", L"3"}) + sent(L"1", {L"0", L"4"}) +
-                      sent(L"1", {L"..", L"5"}) + sent(L"2", {L".", L"6"}),
+                      sent(L"1", {L"..", L"5"}) + sent(L"2", {L".", L"6"}) + sent(L"0", {L".", L"7"}) +
+                      sent(L"A", {L"", L"8"}),
                   {{L"1", L"0,4\r\n..,5\r\n", 2}}},
         // The mark is looked for before the trailer goes.
         SplitCase{"DeletionMarkFollowedByTheTrailerIsData", sent(L"1", {L"."}), {{L"1", L".\r\n", 1}}},
-        SplitCase{"NoPositiveIdentifierDroppedSilently",
-                  sent(L"0", {L"A"}) + sent(L"00", {L"A"}) + sent(L"-1", {L"A"}) + sent(L"x1", {L"A"}) +
-                      sent(L"", {L"A"}),
-                  {}},
+        SplitCase{"NoPositiveIdentifierKeptUnfiled",
+                  sent(L"0", {L"A"}) + sent(L"00", {L"A"}) + sent(L"-1", {L"A", L"2"}) + sent(L"x1", {L"A"}) +
+                      sent(L"1", {L"B"}) + sent(L"", {L"A"}),
+                  {{L"1", L"B\r\n", 1}}, {}, {}, L",",
+                  {L"0\x03" L"A~", L"00\x03" L"A~", L"-1\x03" L"A\x03" L"2~", L"x1\x03" L"A~", L"\x03" L"A~"}},
         // The deleted record of "+3" lost nothing, so "+3" is not named.
         SplitCase{"NotPlainDecimalNamedOnceAndNotStored",
                   sent(L" 7", {L"A"}) + sent(L"1e3", {L"A"}) + sent(L"1", {L"B"}) + sent(L" 7", {L"C"}) +
                       sent(L"&h2", {L"A"}) + sent(L"1/../x", {L"A"}) + sent(L"+3", {L".", L"1"}),
                   {{L"1", L"B\r\n", 1}},
                   {L" 7", L"1e3", L"&h2", L"1/../x"}},
-        // No 03 after the identifier; nothing but the trailer; an empty piece.
+        // No 03 after the identifier, nothing but the trailer: kept as they
+        // came; an empty piece holds nothing to keep.
         SplitCase{"PiecesWithoutARecord", L"1~\x02" L"1\x03" L"A\x02" L"\x02" + sent(L"1", {L"B"}),
-                  {{L"1", L"B\r\n", 1}}},
+                  {{L"1", L"B\r\n", 1}}, {}, {}, L",", {L"1~", L"1\x03" L"A"}},
         SplitCase{"ExtraPartsCutWithoutAColumnMap", sent(L"1", {L"A", L"2", L"", kExtra}) + sent(L"1", {L"B"}),
                   {{L"1", L"A,2\r\nB\r\n", 2}}},
         SplitCase{"ExtraPartsKeptForAColumnMap", sent(L"7", {L"A", L"2", L"", kExtra}),
@@ -109,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         // " 5" takes no place among the thirty.
         SplitCase{"ThirtyFilesKept", thirty_two_files(), first_thirty(), {L" 5"}, {L"31", L"32"}}),
     [](const auto& p) { return p.param.name; });
+
+// The unfiled records' file: each record as it came, its own 01 bytes back
+// where they stood (the joined replies lost them), one a line. The 01 at 7
+// lay inside a stored record and stays out.
+TEST(UnfiledText, RecordsAsSentWithTheirOwn01sOneALine) {
+  const std::wstring received = L"A\x03" L"K~\x02" L"1\x03" L"B~\x02" L"xy\x02" L"0\x03" L"C~\x02";
+  const ReceivedRecords split = split_records(received, {L",", L"\r\n", {}});
+  ASSERT_EQ(split.unfiled.size(), 3u);
+  EXPECT_EQ(unfiled_text(received, split.unfiled, {2, 7, 11, 17, 17}),
+            L"A\x03\x01" L"K~\r\n" L"x\x01" L"y\r\n" L"0\x03" L"C~\x01\x01\r\n");
+  EXPECT_EQ(unfiled_text(received, split.unfiled, {}), L"A\x03" L"K~\r\nxy\r\n0\x03" L"C~\r\n");
+  EXPECT_EQ(unfiled_text(received, {}, {2}), L"");
+}
 
 struct SubtotalCase {
   std::string name;

@@ -20,7 +20,8 @@ std::string record(const std::string& id, const std::string& code, int quantity)
 
 class DownloadTest : public ProgramFixture {
  protected:
-  explicit DownloadTest(int flash_type = 0) : ProgramFixture(kyrsim::Options{.flash_type = flash_type}) {
+  explicit DownloadTest(int flash_type = 0, kyrsim::Faults faults = {})
+      : ProgramFixture(kyrsim::Options{.flash_type = flash_type, .faults = faults}) {
     port.set_port_number(2);
     port.open();
     state.form.link_up = true;
@@ -89,6 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"ThirtyOne", 31, 31, {"1 >DATA+", "2 >DATA+", "1 >DATA", "2 >DATA"}},
                       BlockCase{"SixtyTwoPlusOne", 0, 63, {"1 >DATA+", "1 >DATA", "2 >DATA", "3 >DATA"}}),
     [](const auto& p) { return p.param.name; });
+
+// A barcode may carry a byte 01. With the replies arriving a byte at a time,
+// a read ends right after such a byte: the block still runs to its real end,
+// the next one is asked for, and nothing is lost before the clearing.
+class DownloadSplitReplies : public DownloadTest {
+ protected:
+  DownloadSplitReplies() : DownloadTest(0, kyrsim::Faults{.split_replies = 4096}) {}
+};
+
+TEST_F(DownloadSplitReplies, AByteOneInsideARecordDoesNotEndTheBlock) {
+  for (int i = 0; i < 40; ++i) terminal.add_record(record("1", i == 5 ? "A\x01" "B" : "R" + std::to_string(i), 1));
+  EXPECT_EQ(download(), ExitStatus::ok) << msg();
+  const Lines& sent = terminal.transcript();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "2 >DATA"), sent.end());
+  const std::string text = dir.read("data/1x.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 40);
+  // As every 01 of a reply, the record's own goes.
+  EXPECT_NE(text.find("\r\nAB,1,\r\nR6,1,\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(cleared());
+}
 
 // The plus store is asked for 256 blocks at most. When the last is full,
 // more may wait behind it: the files are written, the terminal keeps
@@ -183,6 +204,73 @@ TEST_F(DownloadTest, StampedDownloadsNeverReplaceEachOther) {
   EXPECT_EQ(files("data/bak").size(), 2u);
 }
 
+// Records that belong to no file (no positive identifier, or no identifier
+// at all) are kept as they came in data\bak\unfiled<stamp>.txt before the
+// terminal is cleared; deleted records are dropped. The files stay as they
+// are.
+class DownloadUnfiled : public DownloadTest {
+ protected:
+  DownloadUnfiled() {
+    terminal.add_record(record("1", "A", 1));
+    terminal.add_record(record("A", "K1", 2));
+    terminal.add_record(record("0", "K2", 3));
+    terminal.add_record("-1\x03" "K3\x03" "\xB5\xB5\x03" "0");  // 档, as its bytes
+    terminal.add_record("no separator at all");
+    terminal.add_record(record("0", ".", 4));  // deleted: dropped
+    terminal.add_record("A\x03\x03" "5\x03" "0");  // deleted: dropped
+    terminal.add_record(record("1", "B", 5));
+  }
+
+  static constexpr const char* kUnfiled =
+      "A\x03" "K1\x03" "2\x03" "0\r\n"
+      "0\x03" "K2\x03" "3\x03" "0\r\n"
+      "-1\x03" "K3\x03" "\xB5\xB5\x03" "0\r\n"
+      "no separator at all\r\n";
+};
+
+TEST_F(DownloadUnfiled, CommandRunKeepsThemBeforeTheClearing) {
+  std::optional<bool> kept_when_cleared;
+  window.on_do_events = [&] {
+    if (cleared() && !kept_when_cleared) kept_when_cleared = dir.exists("data/bak/unfiled20261206_234925.txt");
+  };
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(msg(), "OK\r\n");
+  EXPECT_EQ(dir.read("data/1x.txt"), "A,1,\r\nB,5,\r\n");
+  ASSERT_TRUE(dir.exists("data/bak/unfiled20261206_234925.txt")) << ::testing::PrintToString(files("data/bak"));
+  EXPECT_EQ(dir.read("data/bak/unfiled20261206_234925.txt"), kUnfiled);
+  EXPECT_EQ(kept_when_cleared, true);
+  EXPECT_TRUE(cleared());
+  EXPECT_EQ(system.told_caller, std::vector<std::wstring>{L"未归档资料 bak/unfiled20261206_234925.txt: 4 笔"});
+}
+
+TEST_F(DownloadUnfiled, ButtonRunNamesThemInTheBox) {
+  state.command_line.clear();
+  state.lang_tw = true;
+  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::button); }),
+            std::nullopt);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, L"下載完成!\r\n1x.txt: 2 筆\r\n未歸檔資料 bak/unfiled20261206_234925.txt: 4 筆");
+  EXPECT_EQ(dir.read("data/bak/unfiled20261206_234925.txt"), kUnfiled);
+}
+
+// Without a place to keep them the terminal keeps them.
+TEST_F(DownloadTest, UnfiledRecordsWithoutABackupFolderStayOnTheTerminal) {
+  std::filesystem::remove_all(dir.path() / "data/bak");
+  terminal.add_record(record("0", "K", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(msg().substr(0, 23), "Error: data/bak/unfiled");
+  EXPECT_FALSE(cleared());
+  EXPECT_EQ(terminal.records().size(), 1u);
+}
+
+TEST_F(DownloadTest, NothingUnfiledWritesNoUnfiledFile) {
+  terminal.add_record(record("1", "A", 1));
+  terminal.add_record(record("1", ".", 1));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(files("data/bak").size(), 1u);
+  EXPECT_TRUE(system.told_caller.empty());
+}
+
 // Whatever stops a download, the terminal keeps every record that is not
 // safely on disk.
 struct RefusalCase {
@@ -253,6 +341,18 @@ TEST_F(DownloadTest, OlderBuildLooksUpTheLookupFileAndClearsTheSmallArea) {
   EXPECT_EQ(download(), ExitStatus::ok);
   EXPECT_EQ(dir.read("data/s.txt"), "Code,Name,\r\nA1,Apple,\r\n");
   EXPECT_EQ(terminal.transcript().back(), "FXD12 300000 WW ! ECHO");
+}
+
+// The master lines are the upload's prepared copy, cut with [File] FIELDS;
+// the download's own separator, [Download] FIELDS, only joins its output.
+TEST_F(DownloadTest, MasterLinesAreCutWithTheSeparatorTheyWereWrittenWith) {
+  dir.write("ini/ul_goods.txt", L"A1;Apple;x\r\nB2;Bean;y\r\n");
+  settings(L"DATA=goods.txt\r\nSTART=0\r\nFIELDS=59\r\nRECORD=13,10\r\n1=stock,1,Code,101,Name,102,Colour,2,Qty\r\n",
+           L"[Download]\r\nFIELDS=44\r\n");
+  terminal.add_record(record("1", "B2", 5));
+  terminal.add_record(record("1", "Q9", 6));
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/stock.txt"), "B2,Bean,y,5,\r\nQ9,,,6,\r\n");
 }
 
 // post.exe runs after the files are written and the terminal cleared, when

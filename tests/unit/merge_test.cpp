@@ -49,11 +49,11 @@ TEST(MergeNames, OnlyTheOutputNameFollowedByTheDownloadStamp) {
 
 struct ContentCase {
   std::vector<std::string> contents;
-  bool column_map;
+  bool title_lines;
   std::string merged;
 };
 
-TEST(MergeContents, RecordsStayApartAndLaterTitleLinesGoOnlyWithAColumnMap) {
+TEST(MergeContents, RecordsStayApartAndLaterFirstLinesGoOnlyAsTitleLines) {
   const std::vector<ContentCase> cases = {
       {{"T\r\n1\r\n", "T\r\n2\r\n"}, true, "T\r\n1\r\n2\r\n"},
       {{"T\r\n1\r\n", "T\r\n2\r\n"}, false, "T\r\n1\r\nT\r\n2\r\n"},
@@ -71,8 +71,8 @@ TEST(MergeContents, RecordsStayApartAndLaterTitleLinesGoOnlyWithAColumnMap) {
       {{"\xA5\x5C\r\n", "\x81\xFF"}, false, "\xA5\x5C\r\n\x81\xFF"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(merge_contents(c.contents, c.column_map), c.merged)
-        << ::testing::PrintToString(c.contents) << (c.column_map ? " with" : " without") << " map";
+    EXPECT_EQ(merge_contents(c.contents, c.title_lines), c.merged)
+        << ::testing::PrintToString(c.contents) << (c.title_lines ? " with" : " without") << " title lines";
   }
 }
 
@@ -113,6 +113,36 @@ TEST_F(ReadCommandTest, MergesTheTerminalsFilesAndDropsLaterTitleLines) {
   EXPECT_EQ(dir.read(std::string("data/bak/A#") + kStamp + ".txt"), merged);
   EXPECT_EQ(files("data/download"), Names{});
 }
+
+// Only a download with a column map and START other than "0" wrote title
+// lines: without them, every first line is a record.
+struct TitleCase {
+  std::string name;
+  std::wstring settings;
+  std::string merged;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTitleLines : public ReadCommandTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(ReadTitleLines, LaterFirstLinesAreDroppedOnlyWhenTheFilesHaveTitleLines) {
+  settings(GetParam().settings);
+  download("A20240101_080000.txt", L"Code\r\n1\r\n");
+  download("A20240101_090000.txt", L"Code\r\n2\r\n");
+  EXPECT_EQ(read(L"READ1"), ExitStatus::ok);
+  EXPECT_EQ(dir.read("data/A.txt"), GetParam().merged);
+  EXPECT_EQ(files("data/download"), Names{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Read, ReadTitleLines,
+    ::testing::Values(TitleCase{"StartAbsent", L"1=A,1,Code\r\n", "Code\r\n1\r\n2\r\n\r\n"},
+                      TitleCase{"StartOne", L"START=1\r\n1=A,1,Code\r\n", "Code\r\n1\r\n2\r\n\r\n"},
+                      TitleCase{"StartZero", L"START=0\r\n1=A,1,Code\r\n", "Code\r\n1\r\nCode\r\n2\r\n\r\n"},
+                      TitleCase{"StartZeroTwoColumns", L"START=0\r\n1=A,1,Code,2,Qty\r\n",
+                                "Code\r\n1\r\nCode\r\n2\r\n\r\n"}),
+    [](const auto& p) { return p.param.name; });
 
 TEST_F(ReadCommandTest, WithoutAColumnMapFilesAreAppendedWhole) {
   settings(L"1=A\r\n");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "support/fakes.h"
 #include "support/scripted_port.h"
 
@@ -48,6 +52,57 @@ TEST_F(RepliesTest, DoubleByteCharacterSplitAcrossReadsDecodesWhole) {
   rec_data(state);
   EXPECT_EQ(state.link.rx_text, L"中\x01");
 }
+
+// A block reply ends with 01, and a record may carry a 01 of its own: a 01
+// ends the reply at once only right after a record's 02 or as the whole
+// reply; after anything else only once the line stays quiet for the grace
+// period. The pieces arrive at their times on the virtual clock.
+struct BlockEndCase {
+  const char* name;
+  std::vector<ScriptedPort::Scheduled> arrivals;
+  std::string reply;  // rx_text when rec_data returns (ASCII)
+  bool ends_by_quiet;  // false: it returns as the last piece arrives
+};
+
+void PrintTo(const BlockEndCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockEndTest : public RepliesTest, public ::testing::WithParamInterface<BlockEndCase> {};
+
+TEST_P(BlockEndTest, EndsAtAFramed01OrAfterTheQuietTime) {
+  const BlockEndCase& c = GetParam();
+  port.scheduled.assign(c.arrivals.begin(), c.arrivals.end());
+  state.command_line = L"DOWNLOAD";
+  EXPECT_EQ(run([&] { rec_data(state); }), std::nullopt) << msg();
+  EXPECT_EQ(state.link.rx_text, std::wstring(c.reply.begin(), c.reply.end()));
+  EXPECT_TRUE(port.scheduled.empty());
+  const milliseconds last = c.arrivals.back().at;
+  if (c.ends_by_quiet) {
+    EXPECT_GE(clock.elapsed(), last + kReplyGrace);
+  } else {
+    EXPECT_EQ(clock.elapsed(), last) << "a reply that ends the ordinary way waits for nothing more";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BlockEndTest,
+    ::testing::Values(
+        BlockEndCase{"empty_block", {{milliseconds(0), "\x01"}}, "\x01", false},
+        BlockEndCase{"records_in_one_read", {{milliseconds(3), "1\x03" "A*\x02" "1\x03" "B*\x02\x01"}},
+                     "1\x03" "A*\x02" "1\x03" "B*\x02\x01", false},
+        BlockEndCase{"end_in_a_read_of_its_own", {{milliseconds(0), "1\x03" "A*\x02"}, {milliseconds(20), "\x01"}},
+                     "1\x03" "A*\x02\x01", false},
+        // A barcode's 01 that happens to end a read does not end the block.
+        BlockEndCase{"byte_01_in_a_record_ends_a_read",
+                     {{milliseconds(0), "1\x03" "A*\x02" "1\x03" "B\x01"}, {milliseconds(20), "C*\x02\x01"}},
+                     "1\x03" "A*\x02" "1\x03" "B\x01" "C*\x02\x01", false},
+        BlockEndCase{"byte_01_read_alone", {{milliseconds(0), "1\x03" "B"}, {milliseconds(20), "\x01"},
+                                            {milliseconds(40), "C"}, {milliseconds(60), "*\x02\x01"}},
+                     "1\x03" "B\x01" "C*\x02\x01", false},
+        // What the terminal never sends still ends, once the line is quiet.
+        BlockEndCase{"unframed_end", {{milliseconds(0), "noise\x01"}}, "noise\x01", true},
+        BlockEndCase{"record_cut_short", {{milliseconds(0), "1\x03" "A*\x02" "1\x03" "B\x01"}},
+                     "1\x03" "A*\x02" "1\x03" "B\x01", true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct NumberCase {
   std::string reply;

@@ -1,7 +1,9 @@
 // A serial port that hands out scripted reply pieces, one per read, for the
-// receive procedures' tests where exact piece boundaries matter.
+// receive procedures' tests where exact piece boundaries matter; pieces
+// scheduled on the clock arrive only at their time, as over a real line.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -33,17 +35,33 @@ class ScriptedPort : public SerialPort {
       clock_.sleep(std::chrono::milliseconds(1));
       return endless;
     }
+    if (pieces.empty() && !scheduled.empty() && scheduled.front().at <= clock_.elapsed()) {
+      pieces.push_back(scheduled.front().bytes);
+      scheduled.pop_front();
+    }
     if (pieces.empty()) return {};
     std::string piece = pieces.front();
     pieces.pop_front();
     return piece;
   }
+  // Returns at once when a piece is there, at a scheduled piece's time when
+  // it comes within `max`, else after `max`.
   void wait_input(std::chrono::milliseconds max) override {
     if (lost) throw LinkLost("unplugged");
-    if (pieces.empty() && endless.empty()) clock_.sleep(max);
+    if (!pieces.empty() || !endless.empty()) return;
+    if (!scheduled.empty()) max = std::clamp(scheduled.front().at - clock_.elapsed(), std::chrono::milliseconds(0), max);
+    clock_.sleep(max);
   }
 
+  // A piece that arrives at a time of the clock (Clock::elapsed), once the
+  // pieces before it are read.
+  struct Scheduled {
+    std::chrono::milliseconds at;
+    std::string bytes;
+  };
+
   std::deque<std::string> pieces;
+  std::deque<Scheduled> scheduled;
   // When set, every read brings this, after a millisecond: a terminal that
   // never stops sending.
   std::string endless;
