@@ -413,9 +413,12 @@ TEST_P(UploadLookupFile, EveryLineIsOneWholeRecord) {
   EXPECT_EQ(records[0].body, "A1" + std::string(22, ' ') + "\x05" "Apple\x01" "1\xFF");
   EXPECT_EQ(records[1].body, "B2" + std::string(22, ' ') + "\x04" "Pear\x01" "2\xFF");
   EXPECT_EQ(records[2].body.substr(0, 24), "x" + std::string(23, ' '));
-  for (const std::string& block : terminal.blocks())
+  for (const std::string& block : terminal.blocks()) {
     EXPECT_EQ(block.find('\0'), block.size() - 1) << "a 00 byte before the block's end";
-  if (!GetParam().older_build) EXPECT_EQ(dir.read("ini/ul_goods.txt"), "A1,Apple,1\r\nB2,Pear,2\r\n\r\n");
+  }
+  if (!GetParam().older_build) {
+    EXPECT_EQ(dir.read("ini/ul_goods.txt"), "A1,Apple,1\r\nB2,Pear,2\r\n\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
