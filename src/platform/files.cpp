@@ -26,16 +26,18 @@ std::string what_text(const std::filesystem::path& path, const std::filesystem::
   return text + ": " + reason;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".termlink-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A name of the program's own beside `path`, in the same folder so that the
 // rename stays within one file system. Random, so that two programs writing
 // into one folder never meet; hidden and without ".txt", so that no listing
 // of the site's files picks up a leftover of a power cut.
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
   static std::mt19937_64 generator{std::random_device{}()};
-  char name[40];
-  std::snprintf(name, sizeof name, ".termlink-%016llx.tmp",
-                static_cast<unsigned long long>(generator()));
-  return path.parent_path() / name;
+  char random[17];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(generator()));
+  return path.parent_path() / (std::string(kTemporaryPrefix) + random + std::string(kTemporarySuffix));
 }
 
 // Writes the bytes to a temporary file beside `path`, flushed; errors name
@@ -134,6 +136,16 @@ bool file_exists(const std::filesystem::path& path) {
 }
 
 void delete_file(const std::filesystem::path& path) { check(path, os_files::remove(path)); }
+
+void remove_leftover_temporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix) &&
+        entry.is_regular_file(error) && !entry.is_symlink(error))
+      os_files::remove(entry.path());
+  }
+}
 
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (const int error = os_files::rename_over(from, to); error != 0)

@@ -77,6 +77,12 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes);
 // never held whole.
 void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Removes what durable writes cut off by a power cut or a kill left in the
+// folder: regular files named like their temporary files. Only for a folder
+// no other running instance writes into (the caller holds the program
+// folder's claim). Best effort: what cannot go stays, without a word.
+void remove_leftover_temporaries(const std::filesystem::path& folder);
+
 bool file_exists(const std::filesystem::path& path);
 void delete_file(const std::filesystem::path& path);     // throws when it fails
 // Renames in one step, replacing a file of the new name, and flushes the

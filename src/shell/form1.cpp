@@ -47,6 +47,13 @@ void delete_old_outcome(State& state) {
   }
 }
 
+// What a power cut left of durable writes in the program's folders. Only
+// after the claim on the program folder: a running twin's files are its own.
+void remove_leftovers(const State& state) {
+  for (const wchar_t* folder : {L"", L"ini", L"data", L"data/download", L"data/bak"})
+    remove_leftover_temporaries(state.program_path(folder));
+}
+
 }  // namespace
 
 void Form_Load(State& state) {
@@ -62,6 +69,7 @@ void Form_Load(State& state) {
     end_without_outcome(state, tr(state, texts::error_title), tr(state, texts::second_instance));
   }
   delete_old_outcome(state);
+  remove_leftovers(state);
 
   if (starts_with_read(state.command_line)) {
     read_command(state);

@@ -249,3 +249,40 @@ TEST_F(Form1Test, ClosingWritesClose) {
 
 }  // namespace
 }  // namespace kyr::testing
+
+namespace kyr::testing {
+namespace {
+
+class Form1Leftovers : public Form1Test {
+ protected:
+  const std::vector<std::string> folders{"", "ini/", "data/", "data/download/", "data/bak/"};
+  void leave_temporaries() {
+    for (const std::string& folder : folders) {
+      dir.write(folder + ".termlink-00000000deadbeef.tmp", std::string_view("half a file"));
+      dir.write(folder + "keep.termlink-1.tmp", std::string_view("a site's file"));
+    }
+  }
+};
+
+// A durable write cut off by a power cut leaves its temporary file behind:
+// the next start removes it from every folder the program writes into, and
+// nothing else.
+TEST_F(Form1Leftovers, StartRemovesWhatAPowerCutLeft) {
+  leave_temporaries();
+  Form_Load(state);
+  for (const std::string& folder : folders) {
+    EXPECT_FALSE(dir.exists(folder + ".termlink-00000000deadbeef.tmp")) << folder;
+    EXPECT_TRUE(dir.exists(folder + "keep.termlink-1.tmp")) << folder;
+  }
+}
+
+// A second instance leaves them: they may be the running one's writes.
+TEST_F(Form1Leftovers, SecondInstanceLeavesThemAlone) {
+  leave_temporaries();
+  system.twin_running = true;
+  EXPECT_EQ(run([&] { Form_Load(state); }), ExitStatus::no_outcome);
+  for (const std::string& folder : folders) EXPECT_TRUE(dir.exists(folder + ".termlink-00000000deadbeef.tmp"));
+}
+
+}  // namespace
+}  // namespace kyr::testing
