@@ -11,8 +11,8 @@
 //   above 0; an identifier that is refused (not a plain decimal number,
 //   or past the 30th) is named once and has no file;
 // - no more records stored than the terminal sent (02 bytes), each stored
-//   record followed by record_sep, no 02 left inside a file, and no 03 when
-//   neither separator is one;
+//   record followed by record_sep, and no 02 or 03 left inside a file
+//   (unless a separator holds one);
 // - a subtotal rule never adds records, leaves a file alone when it is
 //   blank, and leaves no two neighbouring records with the same first field
 //   when it does not sum the first column;
@@ -68,8 +68,13 @@ void check_split(const kyr::ReceivedRecords& received, std::wstring_view text, c
     check(is_plain_decimal(file.id) && kyr::number_value(file.id) > 0, "file-id-decimal-above-0", where);
     check(ids.insert(file.id).second, "file-ids-distinct", where);
     records += file.records;
-    check(file.text.find(L'\x02') == std::wstring::npos, "no-record-end-in-file", where + ": " + shown(file.text));
-    if (field_sep.find(L'\x03') == std::wstring::npos && record_sep.find(L'\x03') == std::wstring::npos)
+    // Unless a separator brings them back.
+    const auto in_separators = [&](wchar_t mark) {
+      return field_sep.find(mark) != std::wstring::npos || record_sep.find(mark) != std::wstring::npos;
+    };
+    if (!in_separators(L'\x02'))
+      check(file.text.find(L'\x02') == std::wstring::npos, "no-record-end-in-file", where + ": " + shown(file.text));
+    if (!in_separators(L'\x03'))
       check(file.text.find(L'\x03') == std::wstring::npos, "field-marks-replaced", where + ": " + shown(file.text));
     if (!record_sep.empty() && file.records > 0)
       check(file.text.ends_with(record_sep), "records-end-with-separator", where + ": " + shown(file.text));

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -59,6 +61,15 @@ TEST_P(FuzzReplay, CorpusAndReproducersPass) {
   EXPECT_FALSE(corpus.empty()) << "fuzz/corpus/" << name << " holds no input";
   for (const fs::path& file : corpus) replay(target, file);
   for (const fs::path& file : files_in(kFuzzDir / "reproducers" / name)) replay(target, file);
+}
+
+// The inputs of faults that wait for their fix, run only when asked for
+// (KYR_FUZZ_PENDING=1): once one passes, it moves to reproducers/.
+TEST_P(FuzzReplay, PendingPassWhenAskedFor) {
+  const char* asked = std::getenv("KYR_FUZZ_PENDING");
+  if (asked == nullptr || std::string_view(asked) != "1") GTEST_SKIP() << "KYR_FUZZ_PENDING=1 runs fuzz/pending/";
+  const auto& [name, target] = GetParam();
+  for (const fs::path& file : files_in(kFuzzDir / "pending" / name)) replay(target, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(kyr::fuzz::registered_targets()),
