@@ -66,8 +66,10 @@ void check_mapping(std::wstring_view text, std::wstring_view entry, const kyr::C
   std::wstring one_by_one = kyr::map_columns(L"", entry, settings);
   kyr::ColumnSettings untitled = settings;
   untitled.title_line = false;
+  // A record alone is a text of one record (with its record_sep appended,
+  // the two could spell an earlier record_sep).
   for (const std::wstring_view record : records_of(text, settings.record_sep))
-    one_by_one += kyr::map_columns(std::wstring(record) + settings.record_sep, entry, untitled);
+    one_by_one += kyr::map_columns(record, entry, untitled);
   check(mapped == one_by_one, "mapped-record-by-record", shown(mapped) + " but one by one " + shown(one_by_one));
 }
 
@@ -179,7 +181,7 @@ void check_rounding(const std::vector<std::wstring_view>& records, const kyr::Co
     const std::vector<std::wstring_view> fields = pieces(record.substr(0, record.find(L'\x06')), settings.field_sep);
     if (static_cast<std::size_t>(settings.point_col) >= fields.size()) continue;
     const std::wstring_view field = fields[static_cast<std::size_t>(settings.point_col)];
-    std::wstring value = kyr::map_columns(std::wstring(record) + settings.record_sep, entry, untitled);
+    std::wstring value = kyr::map_columns(record, entry, untitled);
     const std::wstring tail = settings.field_sep + settings.record_sep;
     if (!value.ends_with(tail)) {
       kyr::fuzz::broken("rounded-to-its-decimals", "no value alone on its line: " + shown(value));

@@ -1,6 +1,7 @@
 // Every fuzz target's corpus and reproducers, replayed: the inputs that once
 // found a fault, and the seeds, must pass on every build, with or without
-// clang and the sanitizers.
+// clang and the sanitizers. The inputs of faults that wait for their fix
+// (pending/) run only when asked for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,7 +54,27 @@ void replay(kyr::fuzz::Target target, const fs::path& file) {
   }
 }
 
-class FuzzReplay : public testing::TestWithParam<std::pair<std::string, kyr::fuzz::Target>> {};
+struct NamedTarget {
+  std::string name;
+  kyr::fuzz::Target target;
+
+  friend void PrintTo(const NamedTarget& named, std::ostream* out) { *out << named.name; }
+};
+
+std::vector<NamedTarget> named_targets() {
+  std::vector<NamedTarget> all;
+  for (const auto& [name, target] : kyr::fuzz::registered_targets()) all.push_back({name, target});
+  return all;
+}
+
+// Whether the inputs of faults that wait for their fix run too
+// (KYR_FUZZ_PENDING=1): once one passes, it moves to reproducers/.
+bool pending_asked_for() {
+  const char* asked = std::getenv("KYR_FUZZ_PENDING");
+  return asked != nullptr && std::string_view(asked) == "1";
+}
+
+class FuzzReplay : public testing::TestWithParam<NamedTarget> {};
 
 TEST_P(FuzzReplay, CorpusAndReproducersPass) {
   const auto& [name, target] = GetParam();
@@ -61,19 +83,12 @@ TEST_P(FuzzReplay, CorpusAndReproducersPass) {
   EXPECT_FALSE(corpus.empty()) << "fuzz/corpus/" << name << " holds no input";
   for (const fs::path& file : corpus) replay(target, file);
   for (const fs::path& file : files_in(kFuzzDir / "reproducers" / name)) replay(target, file);
+  if (pending_asked_for())
+    for (const fs::path& file : files_in(kFuzzDir / "pending" / name)) replay(target, file);
 }
 
-// The inputs of faults that wait for their fix, run only when asked for
-// (KYR_FUZZ_PENDING=1): once one passes, it moves to reproducers/.
-TEST_P(FuzzReplay, PendingPassWhenAskedFor) {
-  const char* asked = std::getenv("KYR_FUZZ_PENDING");
-  if (asked == nullptr || std::string_view(asked) != "1") GTEST_SKIP() << "KYR_FUZZ_PENDING=1 runs fuzz/pending/";
-  const auto& [name, target] = GetParam();
-  for (const fs::path& file : files_in(kFuzzDir / "pending" / name)) replay(target, file);
-}
-
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(kyr::fuzz::registered_targets()),
-                         [](const testing::TestParamInfo<FuzzReplay::ParamType>& param) { return param.param.first; });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(named_targets()),
+                         [](const testing::TestParamInfo<NamedTarget>& param) { return param.param.name; });
 
 // Every folder of inputs belongs to a target, so that none is skipped
 // unseen (a target renamed, a folder misspelt).
