@@ -8,7 +8,11 @@
 // Properties:
 // - the compile either refuses a value, naming one of the four files, or
 //   gives lines that go out whole (see update_lines.h for what the bytes
-//   must keep to).
+//   must keep to);
+// - every settings slot (the lines "<value> <slot> W>F ECHO") gets a whole
+//   number the terminal reads after HEX: hexadecimal digits, perhaps after
+//   a minus sign. A fraction ("1.5") is no number there: the terminal never
+//   acknowledges the line.
 #include <string>
 #include <vector>
 
@@ -20,6 +24,23 @@ namespace {
 
 using kyr::fuzz::check;
 using kyr::fuzz::shown;
+
+bool is_hex_number(std::wstring_view token) {
+  if (token.starts_with(L'-')) token.remove_prefix(1);
+  return !token.empty() && token.find_first_not_of(L"0123456789ABCDEF") == std::wstring_view::npos;
+}
+
+void check_slot_numbers(const kyr::sysupdate::UpdateLines& lines) {
+  constexpr std::wstring_view kSlotStore = L" W>F ECHO";
+  for (const kyr::sysupdate::UpdateLine& line : lines) {
+    const std::wstring_view text = line.text;
+    if (!text.ends_with(kSlotStore)) continue;
+    const std::wstring_view token = text.substr(0, text.find(L' '));
+    // "FBUF20" stores the buffer, not a number.
+    if (token.starts_with(L"FBUF")) continue;
+    check(is_hex_number(token), "slot-number-readable", shown(text));
+  }
+}
 
 }  // namespace
 
@@ -55,5 +76,6 @@ KYR_FUZZ_TARGET(settings_compiler) {
     return 0;
   }
   kyr::fuzz::check_update_lines(lines, cp);
+  check_slot_numbers(lines);
   return 0;
 }
