@@ -224,7 +224,14 @@ KYR_FUZZ_TARGET(download_columns) {
   const kyr::EncodedFile encoded = kyr::encode_file(text, entry, columns, {fix_spec, settings.fix_right()}, cp);
   check(encoded.mapped == kyr::encode(mapped, cp), "encoded-as-mapped", shown(encoded.mapped));
   check(encoded.has_fixed == !fix_spec.empty(), "fixed-form-when-widths-given");
-  if (!fix_spec.empty()) {
+  // A value holding the record separator (a master field "x|y" under
+  // RECORD=124) stays inside its record's line in the file written, where
+  // fixed_width over the whole text would cut a line there: compare the two
+  // only where every separator ends a record.
+  std::size_t separators = 0;
+  kyr::for_each_piece(mapped, columns.record_sep, [&separators](std::wstring_view) { ++separators; });
+  const std::size_t lines = records.size() + (columns.title_line ? 1 : 0);
+  if (!fix_spec.empty() && separators == lines + 1) {
     const std::wstring fixed =
         kyr::fixed_width(mapped, fix_spec, settings.fix_right(), columns.field_sep, columns.record_sep);
     check(encoded.fixed == kyr::encode(fixed, cp), "encoded-as-fixed", shown(encoded.fixed));

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/numbers.h"
+#include "platform/text_file.h"
 
 namespace kyr::fuzz {
 
@@ -122,9 +123,7 @@ std::vector<std::string_view> input_files(std::string_view input) {
 double Options::number(std::wstring_view key) const { return number_value(text(key)); }
 
 std::wstring text_file(std::string_view bytes, CodePage cp, bool keeps_nul) {
-  // TODO(merge): call the program's text-file reader here (byte-order
-  // marks, LF and CR line ends) once it is in.
-  std::wstring text = decode(bytes, cp);
+  std::wstring text = decode_text_file(bytes, cp);
   if (!keeps_nul) std::erase(text, L'\0');
   return text;
 }

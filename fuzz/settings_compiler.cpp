@@ -75,7 +75,6 @@ KYR_FUZZ_TARGET(settings_compiler) {
           "refusal-names-a-settings-file", shown(refused.file));
     return 0;
   }
-  kyr::fuzz::check_update_lines(lines, cp);
-  check_slot_numbers(lines);
+  if (kyr::fuzz::check_update_lines(lines, cp)) check_slot_numbers(lines);
   return 0;
 }

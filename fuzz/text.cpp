@@ -10,7 +10,8 @@
 //   gives what it gives for b at once, and that is decode(b) but for a lead
 //   byte at the very end, which it holds back for the next piece;
 // - UTF-8: to_utf8 and from_utf8 are inverse on text, with every
-//   undecodable byte shown as U+FFFD; valid UTF-8 comes back byte for byte;
+//   undecodable byte shown as U+FFFD; valid UTF-8 comes back byte for byte,
+//   and any bytes come back as a file name (path_of) byte for byte;
 // - the line and piece helpers cut b into pieces that join back into b;
 //   trimming text and trimming its bytes agree;
 // - icompare is a strict order consistent with equality, iequals with
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -78,9 +80,15 @@ void check_utf8(std::string_view bytes, std::wstring_view text) {
     if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
   check(kyr::from_utf8(kyr::to_utf8(text)) == shown_text, "utf8-round-trip", shown(text));
 
+  // Bytes that are no UTF-8 are kept as escapes, which to_utf8 shows as
+  // U+FFFD; a name's bytes come back through path_of exactly.
   const std::wstring read = kyr::from_utf8(bytes);
-  check(kyr::from_utf8(kyr::to_utf8(read)) == read, "utf8-read-round-trip", shown(bytes));
-  if (read.find(L'\xFFFD') == std::wstring::npos)
+  std::wstring shown_read(read);
+  for (wchar_t& c : shown_read)
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  check(kyr::from_utf8(kyr::to_utf8(read)) == shown_read, "utf8-read-round-trip", shown(bytes));
+  check(kyr::path_of(read).native() == bytes, "name-bytes-round-trip", shown(bytes));
+  if (shown_read.find(L'\xFFFD') == std::wstring::npos)
     check(kyr::to_utf8(read) == bytes, "valid-utf8-unchanged", shown(bytes));
 }
 

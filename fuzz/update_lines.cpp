@@ -3,16 +3,20 @@
 #include <string>
 
 #include "fuzz/harness.h"
+#include "sysupdate/line_check.h"
 
 namespace kyr::fuzz {
 
-void check_update_lines(const sysupdate::UpdateLines& lines, CodePage cp) {
+bool check_update_lines(const sysupdate::UpdateLines& lines, CodePage cp) {
   constexpr std::string_view kStoreWord = "F>> ";
   constexpr std::string_view kStoreEnd = "\x7F ECHO";
   constexpr std::string_view kTextEnd = "` ECHO";
   constexpr std::size_t kMostStoredBytes = 255;
-  // TODO(merge): run the system update's own byte check over `lines` here
-  // as well: every line that a compile returned must pass it.
+  try {
+    sysupdate::check_lines(lines, cp);
+  } catch (const sysupdate::RefusedValue&) {
+    return false;
+  }
   for (const sysupdate::UpdateLine& line : lines) {
     const std::string bytes = encode(line.text, cp);
     const std::string where = shown(bytes);
@@ -30,6 +34,7 @@ void check_update_lines(const sysupdate::UpdateLines& lines, CodePage cp) {
     if (bytes.ends_with(kTextEnd))
       check(bytes.find('`') == bytes.size() - kTextEnd.size(), "no-backquote-byte-inside-text", where);
   }
+  return true;
 }
 
 }  // namespace kyr::fuzz

@@ -187,12 +187,11 @@ KYR_FUZZ_TARGET(upload_prepare) {
   const CodePage cp = options.code_page();
   const Settings settings = read_settings(kyr::fuzz::file_at(parts, 1), cp);
   if (!settings.valid) return 0;
-  // TODO(merge): the lookup files as the upload reads them (read_bytes
-  // today); call the upload's reader here when it removes NUL bytes and
-  // reads byte-order marks and LF or CR line ends.
+  // The lookup files as the upload reads them from disk.
   std::vector<kyr::LookupFile> files;
   for (std::size_t i = 2; i < std::max<std::size_t>(parts.size(), 3); ++i)
-    files.push_back({L"file" + std::to_wstring(i - 1) + L".txt", std::string(kyr::fuzz::file_at(parts, i))});
+    files.push_back({L"file" + std::to_wstring(i - 1) + L".txt",
+                     kyr::lookup_file_bytes(std::string(kyr::fuzz::file_at(parts, i)), cp)});
 
   const kyr::PrepareProgress progress = [](std::size_t done, std::size_t total) {
     check(done <= total, "progress-within-total", std::to_string(done) + " / " + std::to_string(total));

@@ -113,7 +113,8 @@ struct FixedWidths {
 
 // A file ready for the disk, in the code page: the mapped text (the backup)
 // and, with widths, its fixed-width form; the same texts as map_columns and
-// fixed_width give, encoded. Built record by record, so that no wide copy of
+// fixed_width give, encoded (but that a value holding the record separator,
+// such as a master field, stays inside its record's line). Built record by record, so that no wide copy of
 // a whole large file is ever made: the memory a download touches is the
 // bytes it writes.
 struct EncodedFile {

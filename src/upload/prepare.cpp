@@ -6,8 +6,15 @@
 #include <utility>
 
 #include "platform/numbers.h"
+#include "platform/text_file.h"
 
 namespace kyr {
+
+std::string lookup_file_bytes(std::string file, CodePage cp) {
+  std::string bytes = text_file_bytes(std::move(file), cp);
+  std::erase(bytes, '\0');
+  return bytes;
+}
 
 namespace {
 

@@ -52,6 +52,12 @@ struct TableLayout {
   std::size_t search_field = 0;      // PINYIN; 0: none
 };
 
+// A lookup file's bytes as the upload takes them: read as editors save it
+// (platform/text_file.h: a byte-order mark, LF or CR line ends) and without
+// NUL bytes, in both builds: an export padded with them would put a 00 into
+// a record, where the terminal's block reader stops.
+std::string lookup_file_bytes(std::string file, CodePage cp);
+
 // One lookup file as read from disk.
 struct LookupFile {
   std::wstring name;

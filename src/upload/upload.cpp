@@ -9,7 +9,6 @@
 #include "link/replies.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/text_file.h"
 #include "session/data_settings.h"
 #include "session/display.h"
 #include "session/ending.h"
@@ -65,10 +64,8 @@ std::filesystem::path lookup_path(const State& state, std::wstring_view name, st
   return state.program_path(L"ini/" + std::wstring(prefix) + std::wstring(name));
 }
 
-// The lookup files of DATA, each read whole as editors save them and without
-// NUL bytes (an export padded with them would put a 00 into a record, where
-// the terminal's block reader stops); a file that cannot be read stops the
-// upload before the terminal hears of it. An empty secondary name gives an
+// The lookup files of DATA, each read whole (lookup_file_bytes); a file that
+// cannot be read stops the upload before the terminal hears of it. An empty secondary name gives an
 // empty table and keeps its number.
 std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<std::wstring>& names) {
   const std::wstring settings_name = L"ini/file.ini: ";
@@ -79,11 +76,10 @@ std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<
       refuse(settings_name + std::wstring(tr(state, texts::bad_lookup_name)) + name);
     LookupFile file{name, {}};
     try {
-      if (!name.empty()) file.bytes = text_file_bytes(read_bytes(lookup_path(state, name)), state.code_page);
+      if (!name.empty()) file.bytes = lookup_file_bytes(read_bytes(lookup_path(state, name)), state.code_page);
     } catch (const FileError& error) {
       refuse(describe(state, error));
     }
-    std::erase(file.bytes, '\0');
     files.push_back(std::move(file));
   }
   return files;
