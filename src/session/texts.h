@@ -2,12 +2,19 @@
 // Traditional Chinese for language 1028 (lang_tw).
 #pragma once
 
+#include <array>
+#include <concepts>
+#include <string>
 #include <string_view>
+
+#include "platform/text_template.h"
 
 namespace kyr {
 
 struct State;
 
+// A message is written whole in each variant; where values go it holds {1},
+// {2}, ..., placed as the variant's language puts them (see fill_in).
 struct Text {
   std::wstring_view simplified;
   std::wstring_view traditional;
@@ -15,6 +22,15 @@ struct Text {
 
 // The variant of a text for the state's language.
 std::wstring_view tr(const State& state, const Text& text);
+
+// The variant of a text with its placeholders filled in: {1} is the first
+// value, {2} the second, ...
+template <typename... Values>
+  requires(std::convertible_to<const Values&, std::wstring_view> && ...)
+std::wstring tr_format(const State& state, const Text& text, const Values&... values) {
+  const std::array<std::wstring_view, sizeof...(Values)> filled{std::wstring_view(values)...};
+  return fill_in(tr(state, text), filled);
+}
 
 namespace texts {
 inline constexpr Text error_title{L"错误讯息", L"錯誤訊息"};
