@@ -46,8 +46,8 @@ MasterIndex load_master(const State& state, const DataSettings& settings) {
     if (keys.find(L',') == std::wstring::npos) return {};
     name = first;
   }
-  if (first.empty()) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::no_lookup_file)));
-  if (!stays_in_folder(first)) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::bad_lookup_name)) + first);
+  if (first.empty()) refuse(std::wstring(tr(state, texts::no_lookup_file)));
+  if (!stays_in_folder(first)) refuse(tr_format(state, texts::bad_lookup_name, first));
   const std::filesystem::path path = state.program_path(L"ini/" + name);
   std::wstring text;
   try {

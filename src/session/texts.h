@@ -56,9 +56,12 @@ inline constexpr Text uploading{L"上传资料中......", L"上傳資料中.....
 inline constexpr Text preprocessing{L"资料前置处理中......", L"資料前置處理中......"};
 inline constexpr Text upload_done{L"上传完成!", L"上傳完成!"};
 inline constexpr Text sorting{L"资料排序中......", L"資料排序中......"};
-// Lookup files that cannot be uploaded; each follows the file's name and ": ".
-inline constexpr Text no_lookup_file{L"[File] DATA 未指定资料档", L"[File] DATA 未指定資料檔"};
-inline constexpr Text bad_lookup_name{L"[File] DATA 档名无效: ", L"[File] DATA 檔名無效: "};
+// Lookup files that cannot be read; {1} is the name [File] DATA gives.
+inline constexpr Text no_lookup_file{L"ini/file.ini: [File] DATA 未指定资料档",
+                                     L"ini/file.ini: [File] DATA 未指定資料檔"};
+inline constexpr Text bad_lookup_name{L"ini/file.ini: [File] DATA 档名无效: {1}",
+                                      L"ini/file.ini: [File] DATA 檔名無效: {1}"};
+// Each follows the file's name and ": ".
 inline constexpr Text no_second_field{L"资料缺少第二栏位: ", L"資料缺少第二欄位: "};
 // "<blank_line><line number><blank_line_end>"
 inline constexpr Text blank_line{L"空白资料行 (第 ", L"空白資料行 (第 "};

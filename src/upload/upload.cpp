@@ -71,12 +71,10 @@ std::filesystem::path lookup_path(const State& state, std::wstring_view name, st
 // upload before the terminal hears of it. An empty secondary name gives an
 // empty table and keeps its number.
 std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<std::wstring>& names) {
-  const std::wstring settings_name = L"ini/file.ini: ";
-  if (names.empty() || names[0].empty()) refuse(settings_name + std::wstring(tr(state, texts::no_lookup_file)));
+  if (names.empty() || names[0].empty()) refuse(std::wstring(tr(state, texts::no_lookup_file)));
   std::vector<LookupFile> files;
   for (const std::wstring& name : names) {
-    if (!name.empty() && !stays_in_folder(name))
-      refuse(settings_name + std::wstring(tr(state, texts::bad_lookup_name)) + name);
+    if (!name.empty() && !stays_in_folder(name)) refuse(tr_format(state, texts::bad_lookup_name, name));
     LookupFile file{name, {}};
     try {
       if (!name.empty()) file.bytes = text_file_bytes(read_bytes(lookup_path(state, name)), state.code_page);
