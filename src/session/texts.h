@@ -53,29 +53,29 @@ inline constexpr Text clear_title{L"清除资料", L"清除資料"};
 inline constexpr Text clearing{L"资料清除中......", L"資料清除中......"};
 inline constexpr Text clear_done{L"清除资料完成!", L"清除資料完成!"};
 inline constexpr Text uploading{L"上传资料中......", L"上傳資料中......"};
+// The record lines sent so far ({1}) of all of them ({2}).
+inline constexpr Text upload_progress{L"{1} / {2}\r\n上传资料中......", L"{1} / {2}\r\n上傳資料中......"};
 inline constexpr Text preprocessing{L"资料前置处理中......", L"資料前置處理中......"};
 inline constexpr Text upload_done{L"上传完成!", L"上傳完成!"};
-inline constexpr Text sorting{L"资料排序中......", L"資料排序中......"};
+// The lines of the main lookup file read so far ({1}) of all of them ({2}).
+inline constexpr Text sorting{L"{1} / {2}\r\n资料排序中......", L"{1} / {2}\r\n資料排序中......"};
 // Lookup files that cannot be read; {1} is the name [File] DATA gives.
 inline constexpr Text no_lookup_file{L"ini/file.ini: [File] DATA 未指定资料档",
                                      L"ini/file.ini: [File] DATA 未指定資料檔"};
 inline constexpr Text bad_lookup_name{L"ini/file.ini: [File] DATA 档名无效: {1}",
                                       L"ini/file.ini: [File] DATA 檔名無效: {1}"};
-// Each follows the file's name and ": ".
-inline constexpr Text no_second_field{L"资料缺少第二栏位: ", L"資料缺少第二欄位: "};
-// "<blank_line><line number><blank_line_end>"
-inline constexpr Text blank_line{L"空白资料行 (第 ", L"空白資料行 (第 "};
-inline constexpr Text blank_line_end{L" 行)", L" 行)"};
-// After the record's text, CR LF, CR LF: the box's text, and msg.txt's.
-inline constexpr Text record_too_long{L"资料总长度超过128 Byte!", L"資料總長度超過128 Byte!"};
-inline constexpr Text record_too_long_outcome{L"资料总长度超过128 Byte!", L"資料總長度超過128Byte!"};
-// After the record's text, CR LF, CR LF: a 00 byte would end the terminal's
-// block early.
-inline constexpr Text record_has_nul{L"资料含有字元 00, 无法传送", L"資料含有字元 00, 無法傳送"};
-// "<flash_full><fit><flash_full_given><given><flash_full_end>".
-inline constexpr Text flash_full{L"资料超出终端容量! 可存 ", L"資料超出終端容量! 可存 "};
-inline constexpr Text flash_full_given{L" 笔, 共 ", L" 筆, 共 "};
-inline constexpr Text flash_full_end{L" 笔", L" 筆"};
+// A line of a lookup file that makes no record: {1} is the file's name,
+// {2} the line, or its number.
+inline constexpr Text no_second_field{L"ini/{1}: 资料缺少第二栏位: {2}", L"ini/{1}: 資料缺少第二欄位: {2}"};
+inline constexpr Text blank_line{L"ini/{1}: 空白资料行 (第 {2} 行)", L"ini/{1}: 空白資料行 (第 {2} 行)"};
+// {1} is the record's text: the box's text, and msg.txt's.
+inline constexpr Text record_too_long{L"{1}\r\n\r\n资料总长度超过128 Byte!", L"{1}\r\n\r\n資料總長度超過128 Byte!"};
+inline constexpr Text record_too_long_outcome{L"{1}\r\n\r\n资料总长度超过128 Byte!",
+                                              L"{1}\r\n\r\n資料總長度超過128Byte!"};
+// {1} is the record's line: a 00 byte would end the terminal's block early.
+inline constexpr Text record_has_nul{L"{1}\r\n\r\n资料含有字元 00, 无法传送", L"{1}\r\n\r\n資料含有字元 00, 無法傳送"};
+// {1} records fit into the terminal's flash, {2} were given.
+inline constexpr Text flash_full{L"资料超出终端容量! 可存 {1} 笔, 共 {2} 笔", L"資料超出終端容量! 可存 {1} 筆, 共 {2} 筆"};
 inline constexpr Text downloading{L"下载资料中......", L"下載資料中......"};
 // Followed by the index of the record being mapped.
 inline constexpr Text mapping{L"资料下载中：", L"资料下载中："};
