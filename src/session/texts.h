@@ -77,24 +77,29 @@ inline constexpr Text record_has_nul{L"{1}\r\n\r\n资料含有字元 00, 无法�
 // {1} records fit into the terminal's flash, {2} were given.
 inline constexpr Text flash_full{L"资料超出终端容量! 可存 {1} 笔, 共 {2} 笔", L"資料超出終端容量! 可存 {1} 筆, 共 {2} 筆"};
 inline constexpr Text downloading{L"下载资料中......", L"下載資料中......"};
-// Followed by the index of the record being mapped.
-inline constexpr Text mapping{L"资料下载中：", L"资料下载中："};
+// The number of the block being fetched.
+inline constexpr Text download_progress{L"{1}\r\n下载资料中......", L"{1}\r\n下載資料中......"};
+// The index of the record being mapped.
+inline constexpr Text mapping{L"资料下载中：{1}", L"{1}\r\n下載資料中......"};
 inline constexpr Text postprocessing{L"资料后处理中......", L"資料後處理中......"};
+// The final box: download_done, then a line per file written, {1} its name
+// and {2} its records, then the records that fit no file, {1} where the
+// download kept them and {2} how many.
 inline constexpr Text download_done{L"下载完成!", L"下載完成!"};
-// The final box's line per file: "<name>.txt: <count><records_unit>".
-inline constexpr Text records_unit{L" 笔", L" 筆"};
-// Before where the download kept the received records that fit no file.
-inline constexpr Text unfiled_records{L"未归档资料 ", L"未歸檔資料 "};
-// Received records the download cannot store; each followed by the
-// identifiers concerned.
-inline constexpr Text id_not_number{L"档案代号无效: ", L"檔案代號無效: "};
+inline constexpr Text file_records{L"{1}.txt: {2} 笔", L"{1}.txt: {2} 筆"};
+inline constexpr Text unfiled_records{L"未归档资料 {1}: {2} 笔", L"未歸檔資料 {1}: {2} 筆"};
+// Received records the download cannot store; {1} is the identifiers
+// concerned.
+inline constexpr Text id_not_number{L"档案代号无效: {1}", L"檔案代號無效: {1}"};
+inline constexpr Text too_many_ids{L"档案超过30个, 未存: {1}", L"檔案超過30個, 未存: {1}"};
 // The plus store answered all 256 blocks a download asks for in full: what
 // may lie beyond was not fetched, so the terminal keeps everything.
 inline constexpr Text plus_store_cut{L"附加资料超过256块, 终端机资料未清除",
                                      L"附加資料超過256塊, 終端機資料未清除"};
-inline constexpr Text too_many_ids{L"档案超过30个, 未存: ", L"檔案超過30個, 未存: "};
-inline constexpr Text bad_output_name{L"[File] 档名无效: ", L"[File] 檔名無效: "};
-inline constexpr Text same_output_name{L"[File] 档名重复: ", L"[File] 檔名重複: "};
+// {1} is the identifier, {2} the name its [File] entry gives.
+inline constexpr Text bad_output_name{L"[File] 档名无效: {1}={2}", L"[File] 檔名無效: {1}={2}"};
+// {1} is the name, {2} and {3} the identifiers that share it.
+inline constexpr Text same_output_name{L"[File] 档名重复: {1} ({2}, {3})", L"[File] 檔名重複: {1} ({2}, {3})"};
 // Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
 inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
 
