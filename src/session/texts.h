@@ -111,10 +111,12 @@ inline constexpr Text system_question{L"确定执行系统更新? [740261]", L"�
 inline constexpr Text system_title{L"系统更新", L"系統更新"};
 inline constexpr Text system_updating{L"系统讯息更新中......", L"系統訊息更新中......"};
 inline constexpr Text clearing_forms{L"清除旧表单程式......", L"清除舊表單程式......"};
-// Below the form file's name.
-inline constexpr Text updating_form{L"表单程式更新中......", L"表單程式更新中......"};
+// {1} is the form file's name.
+inline constexpr Text updating_form{L"{1}\r\n表单程式更新中......", L"{1}\r\n表單程式更新中......"};
 inline constexpr Text system_done{L"更新完成!", L"更新完成!"};
-// A settings value the update cannot send: "<file> <key>=<value>: <why>".
+// A settings value the update cannot send: {1} the file, {2} the key, {3}
+// the value as it is shown, {4} why, one of the texts below.
+inline constexpr Text value_refused{L"ini/{1} {2}={3}: {4}", L"ini/{1} {2}={3}: {4}"};
 inline constexpr Text value_has_backquote{L"含有字元 ` , 无法传送", L"含有字元 ` , 無法傳送"};
 inline constexpr Text value_has_delete{L"含有字元 7F, 无法传送", L"含有字元 7F, 無法傳送"};
 inline constexpr Text value_too_large{L"数值超出范围", L"數值超出範圍"};
@@ -122,10 +124,9 @@ inline constexpr Text value_too_long{L"前30个字超过30个位元组", L"前30
 inline constexpr Text value_has_nul{L"含有字元 00, 无法传送", L"含有字元 00, 無法傳送"};
 inline constexpr Text value_has_line_feed{L"含有字元 0A, 无法传送", L"含有字元 0A, 無法傳送"};
 inline constexpr Text value_has_carriage_return{L"含有字元 0D, 无法传送", L"含有字元 0D, 無法傳送"};
-// "<value_has_backquote_trail><character> (<its bytes>)<value_has_backquote_trail_end>"
-inline constexpr Text value_has_backquote_trail{L"含有字 ", L"含有字 "};
-inline constexpr Text value_has_backquote_trail_end{L", 其第二个位元组即字元 ` , 会截断文字, 请改用其他字词",
-                                                    L", 其第二個位元組即字元 ` , 會截斷文字, 請改用其他字詞"};
+// {1} is the character, {2} its bytes in hexadecimal.
+inline constexpr Text value_has_backquote_trail{L"含有字 {1} ({2}), 其第二个位元组即字元 ` , 会截断文字, 请改用其他字词",
+                                                L"含有字 {1} ({2}), 其第二個位元組即字元 ` , 會截斷文字, 請改用其他字詞"};
 inline constexpr Text value_not_whole{L"不是整数, 终端机无法读取", L"不是整數, 終端機無法讀取"};
 inline constexpr Text form_line_too_long{L"程式行超过255个位元组, 终端机无法完整储存",
                                          L"程式行超過255個位元組, 終端機無法完整儲存"};
