@@ -100,8 +100,8 @@ inline constexpr Text plus_store_cut{L"附加资料超过256块, 终端机资料
 inline constexpr Text bad_output_name{L"[File] 档名无效: {1}={2}", L"[File] 檔名無效: {1}={2}"};
 // {1} is the name, {2} and {3} the identifiers that share it.
 inline constexpr Text same_output_name{L"[File] 档名重复: {1} ({2}, {3})", L"[File] 檔名重複: {1} ({2}, {3})"};
-// Followed by what holds the value and the value: "zol.ini WIFI=4294967296".
-inline constexpr Text value_out_of_range{L"数值超出范围: ", L"數值超出範圍: "};
+// {1} is what holds the value, {2} the value: "zol.ini WIFI=4294967296".
+inline constexpr Text value_out_of_range{L"数值超出范围: {1}={2}", L"數值超出範圍: {1}={2}"};
 
 // The code that both questions, clear data and the system update, ask for.
 inline constexpr std::wstring_view kConfirmationCode = L"740261";
