@@ -59,7 +59,7 @@ inline constexpr Text preprocessing{L"资料前置处理中......", L"資料前�
 inline constexpr Text upload_done{L"上传完成!", L"上傳完成!"};
 // The lines of the main lookup file read so far ({1}) of all of them ({2}).
 inline constexpr Text sorting{L"{1} / {2}\r\n资料排序中......", L"{1} / {2}\r\n資料排序中......"};
-// Lookup files that cannot be read; {1} is the name [File] DATA gives.
+// [File] DATA names no lookup file, or one outside ini/; {1} is the name.
 inline constexpr Text no_lookup_file{L"ini/file.ini: [File] DATA 未指定资料档",
                                      L"ini/file.ini: [File] DATA 未指定資料檔"};
 inline constexpr Text bad_lookup_name{L"ini/file.ini: [File] DATA 档名无效: {1}",
@@ -79,7 +79,8 @@ inline constexpr Text flash_full{L"资料超出终端容量! 可存 {1} 笔, 共
 inline constexpr Text downloading{L"下载资料中......", L"下載資料中......"};
 // The number of the block being fetched.
 inline constexpr Text download_progress{L"{1}\r\n下载资料中......", L"{1}\r\n下載資料中......"};
-// The index of the record being mapped.
+// {1} is the index of the record being mapped: after the words in the
+// Simplified variant, above them in the Traditional one.
 inline constexpr Text mapping{L"资料下载中：{1}", L"{1}\r\n下載資料中......"};
 inline constexpr Text postprocessing{L"资料后处理中......", L"資料後處理中......"};
 // The final box: download_done, then a line per file written, {1} its name
