@@ -46,8 +46,8 @@ MasterIndex load_master(const State& state, const DataSettings& settings) {
     if (keys.find(L',') == std::wstring::npos) return {};
     name = first;
   }
-  if (first.empty()) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::no_lookup_file)));
-  if (!stays_in_folder(first)) refuse(L"ini/file.ini: " + std::wstring(tr(state, texts::bad_lookup_name)) + first);
+  if (first.empty()) refuse(std::wstring(tr(state, texts::no_lookup_file)));
+  if (!stays_in_folder(first)) refuse(tr_format(state, texts::bad_lookup_name, first));
   const std::filesystem::path path = state.program_path(L"ini/" + name);
   std::wstring text;
   try {
@@ -105,7 +105,7 @@ Received receive_records(State& state) {
   }
   for (int n = 1; n <= kStoreBlocks; ++n) {
     if (n % kBlockProgressEvery == 0) {
-      show_status(state, std::to_wstring(n) + L"\r\n" + std::wstring(tr(state, texts::downloading)));
+      show_status(state, tr_format(state, texts::download_progress, std::to_wstring(n)));
       state.io.window.do_events();
     }
     if (!fetch_block(state, n, L" >DATA", received)) break;
@@ -146,10 +146,10 @@ std::vector<OutputFile> name_files(const State& state, const DataSettings& setti
     OutputFile out{file.id, settings.file_entry(file.id), {}, std::move(file.text), file.records};
     out.name = output_name(out.entry, out.id, state.link.term_id);
     if (!stays_in_folder(out.name))
-      refuse(std::wstring(tr(state, texts::bad_output_name)) + out.id + L"=" + out.name);
+      refuse(tr_format(state, texts::bad_output_name, out.id, out.name));
     for (const OutputFile& other : files) {
       if (iequals(other.name, out.name))
-        refuse(std::wstring(tr(state, texts::same_output_name)) + out.name + L" (" + other.id + L", " + out.id + L")");
+        refuse(tr_format(state, texts::same_output_name, out.name, other.id, out.id));
     }
     files.push_back(std::move(out));
   }
@@ -176,8 +176,7 @@ void write_file(State& state, const DataSettings& settings, ColumnSettings& colu
     if (index % kMapProgressEvery != 0) return;
     state.io.window.set_progress(static_cast<long>(index), static_cast<long>(file.records));
     state.io.window.set_label_visible(true);
-    show_status(state, state.lang_tw ? std::to_wstring(index) + L"\r\n" + std::wstring(tr(state, texts::downloading))
-                                     : std::wstring(tr(state, texts::mapping)) + std::to_wstring(index));
+    show_status(state, tr_format(state, texts::mapping, std::to_wstring(index)));
     state.io.window.do_events();
   };
   const std::wstring fix_spec = settings.fix_spec(file.id);
@@ -213,9 +212,9 @@ std::wstring joined(const std::vector<std::wstring>& ids) {
 // cleared.
 void report_unstored(const State& state, const ReceivedRecords& received) {
   if (!received.not_numbers.empty())
-    refuse(std::wstring(tr(state, texts::id_not_number)) + joined(received.not_numbers));
+    refuse(tr_format(state, texts::id_not_number, joined(received.not_numbers)));
   if (!received.beyond_limit.empty())
-    refuse(std::wstring(tr(state, texts::too_many_ids)) + joined(received.beyond_limit));
+    refuse(tr_format(state, texts::too_many_ids, joined(received.beyond_limit)));
 }
 
 // Records that fit no file, kept as they came in data\bak.
@@ -232,18 +231,16 @@ void write_unfiled(State& state, Unfiled& unfiled) {
   unfiled.written = write_stamped_file(state.program_path(L"data/bak"), L"unfiled", state.io.clock.now(), unfiled.bytes);
 }
 
-// "<unfiled_records>bak/unfiled<stamp>.txt: <count><records_unit>"
 std::wstring unfiled_line(const State& state, const Unfiled& unfiled) {
-  return std::wstring(tr(state, texts::unfiled_records)) +
-         text_of(unfiled.written.lexically_relative(state.program_path(L"data"))) + L": " +
-         std::to_wstring(unfiled.records) + std::wstring(tr(state, texts::records_unit));
+  // Named from data\: "bak/unfiled<stamp>.txt".
+  const std::wstring name = text_of(unfiled.written.lexically_relative(state.program_path(L"data")));
+  return tr_format(state, texts::unfiled_records, name, std::to_wstring(unfiled.records));
 }
 
 std::wstring done_text(const State& state, const std::vector<OutputFile>& files, const Unfiled& unfiled) {
   std::wstring text(tr(state, texts::download_done));
   for (const OutputFile& file : files) {
-    text += L"\r\n" + file.name + L".txt: " + std::to_wstring(file.records) +
-            std::wstring(tr(state, texts::records_unit));
+    text += L"\r\n" + tr_format(state, texts::file_records, file.name, std::to_wstring(file.records));
   }
   if (unfiled.records > 0) text += L"\r\n" + unfiled_line(state, unfiled);
   return text;

@@ -54,8 +54,7 @@ bool probe(State& state) {
 void require_cell(const State& state, double value, std::wstring_view what) {
   if (value >= kCellMin && value <= kCellMax) return;
   throw OperationError{std::wstring(tr(state, texts::error_title)),
-                       std::wstring(tr(state, texts::value_out_of_range)) + std::wstring(what) + L"=" +
-                           decimal_text(value)};
+                       tr_format(state, texts::value_out_of_range, what, decimal_text(value))};
 }
 
 void pass_link_options(State& state) {

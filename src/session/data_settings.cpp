@@ -68,9 +68,9 @@ std::int64_t DataSettings::whole_item(std::wstring_view section, std::wstring_vi
   const std::wstring text = value(section, key);
   const double number = round_half_even(item_number(text, index));
   if (!(number >= -kLargest - 1 && number <= kLargest)) {
+    const std::wstring holder = L"ini/file.ini [" + std::wstring(section) + L"] " + std::wstring(key);
     throw OperationError{std::wstring(tr(state_, texts::error_title)),
-                         std::wstring(tr(state_, texts::value_out_of_range)) + L"ini/file.ini [" +
-                             std::wstring(section) + L"] " + std::wstring(key) + L"=" + text};
+                         tr_format(state_, texts::value_out_of_range, holder, text)};
   }
   return static_cast<std::int64_t>(number);
 }

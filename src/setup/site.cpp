@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/text_template.h"
 #include "setup/texts.h"
 
 namespace kyr::setup {
@@ -22,14 +23,9 @@ std::string env(const char* name) {
 }
 
 std::wstring filled(std::wstring_view text, std::string_view first, std::string_view second = {}) {
-  std::wstring result(text);
-  const std::pair<std::wstring, std::wstring> fields[] = {{L"%1", from_utf8(first)}, {L"%2", from_utf8(second)}};
-  for (const auto& [mark, value] : fields) {
-    for (auto at = result.find(mark); at != std::wstring::npos; at = result.find(mark, at + value.size())) {
-      result.replace(at, mark.size(), value);
-    }
-  }
-  return result;
+  const std::wstring values[] = {from_utf8(first), from_utf8(second)};
+  const std::wstring_view views[] = {values[0], values[1]};
+  return fill_in(text, views);
 }
 
 }  // namespace

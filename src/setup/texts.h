@@ -44,27 +44,27 @@ constexpr const Captions& captions_for(int language) {
 }
 
 // What a Linux site needs besides the files, told under the closing message.
-// %1 is the user, %2 the group.
+// {1} is the user, {2} the group.
 struct SiteTexts {
   std::wstring_view serial_ok;
   std::wstring_view serial_missing;
   std::wstring_view no_such_user;
-  std::wstring_view rule_written;  // %1: the rule file
+  std::wstring_view rule_written;  // {1}: the rule file
   std::wstring_view rule_skipped;
 };
 
 inline constexpr SiteTexts kSimplifiedSite{
-    .serial_ok = L"串口: 用户 %1 属于 %2 组, 可以使用串口.",
-    .serial_missing = L"串口: 用户 %1 不属于 %2 组, 无法使用串口. 请执行 sudo usermod -aG %2 %1 后重新登录.",
-    .no_such_user = L"串口: 没有用户 %1, 无法检查串口权限.",
-    .rule_written = L"USB 串口规则已写入 %1, 重新插入 USB 串口后生效.",
+    .serial_ok = L"串口: 用户 {1} 属于 {2} 组, 可以使用串口.",
+    .serial_missing = L"串口: 用户 {1} 不属于 {2} 组, 无法使用串口. 请执行 sudo usermod -aG {2} {1} 后重新登录.",
+    .no_such_user = L"串口: 没有用户 {1}, 无法检查串口权限.",
+    .rule_written = L"USB 串口规则已写入 {1}, 重新插入 USB 串口后生效.",
     .rule_skipped = L"未以 root 执行, 未写入 USB 串口规则 (请用 sudo 重新执行).",
 };
 inline constexpr SiteTexts kTraditionalSite{
-    .serial_ok = L"串口: 用戶 %1 屬於 %2 組, 可以使用串口.",
-    .serial_missing = L"串口: 用戶 %1 不屬於 %2 組, 無法使用串口. 請執行 sudo usermod -aG %2 %1 後重新登入.",
-    .no_such_user = L"串口: 沒有用戶 %1, 無法檢查串口權限.",
-    .rule_written = L"USB 串口規則已寫入 %1, 重新插入 USB 串口後生效.",
+    .serial_ok = L"串口: 用戶 {1} 屬於 {2} 組, 可以使用串口.",
+    .serial_missing = L"串口: 用戶 {1} 不屬於 {2} 組, 無法使用串口. 請執行 sudo usermod -aG {2} {1} 後重新登入.",
+    .no_such_user = L"串口: 沒有用戶 {1}, 無法檢查串口權限.",
+    .rule_written = L"USB 串口規則已寫入 {1}, 重新插入 USB 串口後生效.",
     .rule_skipped = L"未以 root 執行, 未寫入 USB 串口規則 (請用 sudo 重新執行).",
 };
 

@@ -97,9 +97,8 @@ std::wstring refusal_text(const State& state, const RefusedValue& refused) {
   switch (refused.problem) {
     case Problem::backquote: why = tr(state, texts::value_has_backquote); break;
     case Problem::backquote_trail:
-      why = std::wstring(tr(state, texts::value_has_backquote_trail)) + refused.character + L" (" +
-            byte_codes(refused.character, state.code_page) + L")" +
-            std::wstring(tr(state, texts::value_has_backquote_trail_end));
+      why = tr_format(state, texts::value_has_backquote_trail, refused.character,
+                      byte_codes(refused.character, state.code_page));
       break;
     case Problem::delete_byte: why = tr(state, texts::value_has_delete); break;
     case Problem::nul: why = tr(state, texts::value_has_nul); break;
@@ -110,7 +109,7 @@ std::wstring refusal_text(const State& state, const RefusedValue& refused) {
     case Problem::too_long: why = tr(state, texts::value_too_long); break;
     case Problem::line_too_long: why = tr(state, texts::form_line_too_long); break;
   }
-  return L"ini/" + refused.file + L" " + refused.key + L"=" + shown_value(refused.value) + L": " + why;
+  return tr_format(state, texts::value_refused, refused.file, refused.key, shown_value(refused.value), why);
 }
 
 // A listed form file's text. One that cannot be read stops the update before
@@ -228,7 +227,7 @@ void sys_rtn(State& state) {
   sender.send(kFormAreaStart);
   for (const FormUpdate& form : update.forms) {
     state.settings.ini_path = form.path;
-    show(state, form.name + L"\r\n" + std::wstring(tr(state, texts::updating_form)));
+    show(state, tr_format(state, texts::updating_form, form.name));
     sender.send(form.lines);
   }
   sender.send(kUpdateEnd);

@@ -68,12 +68,10 @@ std::filesystem::path lookup_path(const State& state, std::wstring_view name, st
 // cannot be read stops the upload before the terminal hears of it. An empty secondary name gives an
 // empty table and keeps its number.
 std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<std::wstring>& names) {
-  const std::wstring settings_name = L"ini/file.ini: ";
-  if (names.empty() || names[0].empty()) refuse(settings_name + std::wstring(tr(state, texts::no_lookup_file)));
+  if (names.empty() || names[0].empty()) refuse(std::wstring(tr(state, texts::no_lookup_file)));
   std::vector<LookupFile> files;
   for (const std::wstring& name : names) {
-    if (!name.empty() && !stays_in_folder(name))
-      refuse(settings_name + std::wstring(tr(state, texts::bad_lookup_name)) + name);
+    if (!name.empty() && !stays_in_folder(name)) refuse(tr_format(state, texts::bad_lookup_name, name));
     LookupFile file{name, {}};
     try {
       if (!name.empty()) file.bytes = lookup_file_bytes(read_bytes(lookup_path(state, name)), state.code_page);
@@ -86,14 +84,12 @@ std::vector<LookupFile> read_lookup_files(const State& state, const std::vector<
 }
 
 [[noreturn]] void refuse_table(const State& state, const std::vector<LookupFile>& files, const TableError& error) {
-  std::wstring text = L"ini/" + files[error.file()].name + L": ";
+  const std::wstring& name = files[error.file()].name;
   if (error.kind() == TableError::Kind::no_second_field) {
-    text += std::wstring(tr(state, texts::no_second_field)) + error.line();
+    refuse(tr_format(state, texts::no_second_field, name, error.line()));
   } else {
-    text += std::wstring(tr(state, texts::blank_line)) + std::to_wstring(error.line_number()) +
-            std::wstring(tr(state, texts::blank_line_end));
+    refuse(tr_format(state, texts::blank_line, name, std::to_wstring(error.line_number())));
   }
-  refuse(std::move(text));
 }
 
 // The lookup files into the upload buffer; the current build leaves the
@@ -102,8 +98,7 @@ std::string prepare_upload(State& state, const UploadSettings& upload) {
   const std::vector<LookupFile> files = read_lookup_files(state, upload.names);
   const PrepareProgress progress = [&state](std::size_t done, std::size_t total) {
     state.io.window.set_progress(static_cast<long>(done), static_cast<long>(total));
-    show_status(state, std::to_wstring(done) + L" / " + std::to_wstring(total) + L"\r\n" +
-                           std::wstring(tr(state, texts::sorting)));
+    show_status(state, tr_format(state, texts::sorting, std::to_wstring(done), std::to_wstring(total)));
     state.io.window.do_events();
   };
   try {
@@ -136,10 +131,9 @@ struct Packed {
 };
 
 [[noreturn]] void refuse_long_record(const State& state, std::string_view record) {
-  const std::wstring head = decode(record, state.code_page) + L"\r\n\r\n";
-  throw OperationError{std::wstring(tr(state, texts::error_title)),
-                       head + std::wstring(tr(state, texts::record_too_long)),
-                       head + std::wstring(tr(state, texts::record_too_long_outcome))};
+  const std::wstring text = decode(record, state.code_page);
+  throw OperationError{std::wstring(tr(state, texts::error_title)), tr_format(state, texts::record_too_long, text),
+                       tr_format(state, texts::record_too_long_outcome, text)};
 }
 
 // UL1 takes a block up to its first 00 byte: a record holding one would cut
@@ -147,10 +141,9 @@ struct Packed {
 // without NULs; this holds whatever else a record is built from.
 void require_no_nul(const State& state, std::string_view record, std::string_view line) {
   if (record.find('\0') == std::string_view::npos) return;
-  std::wstring head = decode(line, state.code_page);
-  std::replace(head.begin(), head.end(), L'\0', L' ');
-  throw OperationError{std::wstring(tr(state, texts::error_title)),
-                       head + L"\r\n\r\n" + std::wstring(tr(state, texts::record_has_nul))};
+  std::wstring text = decode(line, state.code_page);
+  std::replace(text.begin(), text.end(), L'\0', L' ');
+  throw OperationError{std::wstring(tr(state, texts::error_title)), tr_format(state, texts::record_has_nul, text)};
 }
 
 std::uint32_t flash_limit(const State& state) {
@@ -167,9 +160,7 @@ void require_room(const State& state, const std::vector<std::size_t>& lengths) {
       std::partition_point(offsets.begin(), offsets.end(), [limit](std::uint32_t at) { return at < limit; }) -
       offsets.begin());
   if (fit == offsets.size()) return;
-  refuse(std::wstring(tr(state, texts::flash_full)) + std::to_wstring(fit) +
-                    std::wstring(tr(state, texts::flash_full_given)) + std::to_wstring(offsets.size()) +
-                    std::wstring(tr(state, texts::flash_full_end)));
+  refuse(tr_format(state, texts::flash_full, std::to_wstring(fit), std::to_wstring(offsets.size())));
 }
 
 Packed pack(const State& state, std::string_view buffer, bool batch_flag) {
@@ -226,8 +217,7 @@ void define_words(State& state, bool batch_flag) {
 
 void show_progress(State& state, std::size_t index, std::size_t count, std::size_t sent, std::size_t total) {
   state.io.window.set_progress(static_cast<long>(sent), static_cast<long>(total));
-  show_status(state, std::to_wstring(index) + L" / " + std::to_wstring(count) + L"\r\n" +
-                         std::wstring(tr(state, texts::uploading)));
+  show_status(state, tr_format(state, texts::upload_progress, std::to_wstring(index), std::to_wstring(count)));
 }
 
 // One block through UL1 into FBUF; every wait takes exactly one "%": UL1's

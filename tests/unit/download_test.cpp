@@ -279,11 +279,14 @@ struct RefusalCase {
   std::vector<std::string> ids;
   std::string msg_start;
   std::vector<std::string> written;  // data/ afterwards
+  bool lang_tw = false;
 };
 
 class DownloadRefusal : public DownloadTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DownloadRefusal, TerminalKeepsItsRecords) {
+  state.lang_tw = GetParam().lang_tw;
+  state.code_page = code_page_for(GetParam().lang_tw);
   dir.write("data/old.txt", std::string("old"));
   settings(L"DATA=goods.txt\r\nFIELDS=44\r\n" + GetParam().file_section);
   for (const std::string& id : GetParam().ids) terminal.add_record(record(id, "A", 1));
@@ -317,7 +320,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"IdThatIsNoNumber", L"", {"1", "1/../../x"},
                     encode(L"Error: 档案代号无效: 1/../../x", CodePage::gbk), {"1x.txt"}},
         RefusalCase{"ThirtyOneIds", L"", numbered_ids(31), encode(L"Error: 档案超过30个, 未存: 31", CodePage::gbk),
-                    numbered_files(30)}),
+                    numbered_files(30)},
+        RefusalCase{"NameOutsideDataTw", L"1=../x\r\n", {"1"}, encode(L"Error: [File] 檔名無效: 1=../x", CodePage::big5),
+                    {"old.txt"}, true},
+        RefusalCase{"TwoIdsOneNameTw", L"1=A\r\n2=a\r\n", {"1", "2"},
+                    encode(L"Error: [File] 檔名重複: a (1, 2)", CodePage::big5), {"old.txt"}, true},
+        RefusalCase{"IdThatIsNoNumberTw", L"", {"1", "1/../../x"},
+                    encode(L"Error: 檔案代號無效: 1/../../x", CodePage::big5), {"1x.txt"}, true},
+        RefusalCase{"ThirtyOneIdsTw", L"", numbered_ids(31), encode(L"Error: 檔案超過30個, 未存: 31", CodePage::big5),
+                    numbered_files(30), true}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(DownloadTest, FileThatCannotBeWrittenLeavesTheRecords) {
@@ -405,6 +416,69 @@ TEST_F(DownloadTest, EmptyDataEndsBeforeTheTerminalHearsAnything) {
   EXPECT_EQ(msg(), encode(L"Error: ini/file.ini: [File] DATA 未指定资料档\r\n", CodePage::gbk));
   EXPECT_TRUE(terminal.transcript().empty());
 }
+
+// The lookup file's name is checked with the rest of the settings, in the
+// language's variant.
+struct LookupNameCase {
+  bool lang_tw;
+  std::wstring file_section;
+  std::wstring outcome;  // msg.txt's text after "Error: "
+};
+
+class DownloadLookupName : public DownloadTest, public ::testing::WithParamInterface<LookupNameCase> {};
+
+TEST_P(DownloadLookupName, EndsBeforeTheTerminalHearsAnything) {
+  state.lang_tw = GetParam().lang_tw;
+  state.code_page = code_page_for(GetParam().lang_tw);
+  settings(GetParam().file_section);
+  terminal.add_record(record("1", "A", 1));
+  EXPECT_EQ(download(), ExitStatus::error);
+  EXPECT_EQ(decode(msg(), state.code_page), L"Error: " + GetParam().outcome + L"\r\n");
+  EXPECT_TRUE(terminal.transcript().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadLookupName,
+    ::testing::Values(LookupNameCase{true, L"FIELDS=44\r\n", L"ini/file.ini: [File] DATA 未指定資料檔"},
+                      LookupNameCase{false, L"DATA=../x.txt\r\nFIELDS=44\r\n",
+                                     L"ini/file.ini: [File] DATA 档名无效: ../x.txt"},
+                      LookupNameCase{true, L"DATA=../x.txt\r\nFIELDS=44\r\n",
+                                     L"ini/file.ini: [File] DATA 檔名無效: ../x.txt"}));
+
+// The status counts the blocks fetched every 50 blocks, then the records
+// of a column-mapped file every 256 from the first on; the Simplified
+// variant puts the mapping's count after its words.
+struct StatusCase {
+  bool lang_tw;
+  std::vector<std::wstring> shown;
+};
+
+class DownloadStatus : public DownloadTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(DownloadStatus, CountsInTheLanguagesVariant) {
+  state.lang_tw = GetParam().lang_tw;
+  state.code_page = code_page_for(GetParam().lang_tw);
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\nRECORD=13,10\r\n1=stock,1,Code,2,Qty\r\n");
+  for (int i = 0; i < 50 * 31; ++i) terminal.add_record(record("1", "R" + std::to_string(i), 1));
+  std::vector<std::wstring> shown;
+  window.on_do_events = [&] {
+    if (shown.empty() || shown.back() != window.label_text()) shown.push_back(window.label_text());
+  };
+  EXPECT_EQ(download(), ExitStatus::ok);
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadStatus,
+    ::testing::Values(StatusCase{false,
+                                 {L"下载资料中......", L"50\r\n下载资料中......", L"资料下载中：0",
+                                  L"资料下载中：256", L"资料下载中：512", L"资料下载中：768", L"资料下载中：1024",
+                                  L"资料下载中：1280", L"资料下载中：1536"}},
+                      StatusCase{true,
+                                 {L"下載資料中......", L"50\r\n下載資料中......", L"0\r\n下載資料中......",
+                                  L"256\r\n下載資料中......", L"512\r\n下載資料中......", L"768\r\n下載資料中......",
+                                  L"1024\r\n下載資料中......", L"1280\r\n下載資料中......",
+                                  L"1536\r\n下載資料中......"}}));
 
 }  // namespace
 }  // namespace kyr::testing

@@ -258,6 +258,23 @@ TEST_F(SystemUpdateTest, FormFileThatCannotBeReadSendsNothing) {
   }
 }
 
+// The status names each form file above what is being done with it.
+TEST_F(SystemUpdateTest, StatusNamesTheFormInTheLanguagesVariant) {
+  for (const bool tw : {false, true}) {
+    SCOPED_TRACE(tw ? "lang_tw" : "simplified");
+    state.lang_tw = tw;
+    std::vector<std::wstring> shown;
+    window.on_do_events = [&] {
+      if (shown.empty() || shown.back() != window.label_text()) shown.push_back(window.label_text());
+    };
+    EXPECT_EQ(update(Start::command_word), ExitStatus::ok) << msg();
+    const std::vector<std::wstring> expected =
+        tw ? std::vector<std::wstring>{L"系統訊息更新中......", L"清除舊表單程式......", L"FRM2.ini\r\n表單程式更新中......"}
+           : std::vector<std::wstring>{L"系统讯息更新中......", L"清除旧表单程式......", L"FRM2.ini\r\n表单程式更新中......"};
+    EXPECT_EQ(shown, expected);
+  }
+}
+
 TEST_F(SystemUpdateTest, OlderBuildSendsNoNetworkAndNoCopyLines) {
   state.profile = kOlderBuild;
   EXPECT_EQ(update(Start::command_word), ExitStatus::ok);

@@ -322,6 +322,105 @@ INSTANTIATE_TEST_SUITE_P(
                     encode(L"Error: ini/units.txt: 资料缺少第二栏位: 6\r\n", CodePage::gbk)}),
     [](const auto& p) { return p.param.name; });
 
+// The refusals read whole in either language's variant, the values in
+// their places; msg.txt is written in the language's code page.
+struct RefusalTextCase {
+  std::string name;
+  bool lang_tw;
+  const VariantProfile* profile;
+  std::wstring goods;  // ini/goods.txt
+  std::wstring file_section;
+  std::wstring outcome;  // msg.txt's text after "Error: "
+};
+
+class UploadRefusalText : public UploadTest, public ::testing::WithParamInterface<RefusalTextCase> {};
+
+TEST_P(UploadRefusalText, ReadsWholeInTheLanguagesVariant) {
+  const RefusalTextCase& c = GetParam();
+  state.lang_tw = c.lang_tw;
+  state.code_page = code_page_for(c.lang_tw);
+  state.profile = *c.profile;
+  dir.write("ini/goods.txt", encode(c.goods, state.code_page));
+  dir.write("ini/units.txt", L"5,BOX\r\n6\r\n");
+  settings(c.file_section);
+  state.command_line = L"UPLOAD";
+  EXPECT_EQ(upload(), ExitStatus::error);
+  EXPECT_EQ(decode(msg(), state.code_page), L"Error: " + c.outcome + L"\r\n");
+  EXPECT_TRUE(nothing_sent());
+}
+
+std::wstring numbered_table(int lines) {
+  std::wstring table;
+  for (int i = 0; i < lines; ++i) table += L"K" + std::to_wstring(i) + L",1\r\n";
+  return table;
+}
+
+const std::wstring kLongRecordLine = L"B," + std::wstring(101, L'f') + L"\r\n";
+// The record as the error shows it: the key padded to 24 characters, a 01
+// before each field.
+const std::wstring kLongRecord = L"B" + std::wstring(23, L' ') + L"\x01" + std::wstring(101, L'f') + L"\x01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadRefusalText,
+    ::testing::Values(
+        RefusalTextCase{"EmptyDataTw", true, &kCurrentBuild, L"A,1\r\n", L"FIELDS=44\r\n",
+                        L"ini/file.ini: [File] DATA 未指定資料檔"},
+        RefusalTextCase{"NameLeavesTheFolderTw", true, &kCurrentBuild, L"A,1\r\n", L"DATA=../x.txt\r\n",
+                        L"ini/file.ini: [File] DATA 檔名無效: ../x.txt"},
+        RefusalTextCase{"SecondaryWithoutSecondFieldTw", true, &kCurrentBuild, L"A,1\r\n",
+                        L"DATA=goods.txt,units.txt\r\nFIELDS=44\r\n", L"ini/units.txt: 資料缺少第二欄位: 6"},
+        // The older build stops at a blank line of the main file.
+        RefusalTextCase{"BlankLine", false, &kOlderBuild, L"A,1\r\n   \r\nB,2\r\n", L"DATA=goods.txt\r\nFIELDS=44\r\n",
+                        L"ini/goods.txt: 空白资料行 (第 2 行)"},
+        RefusalTextCase{"BlankLineTw", true, &kOlderBuild, L"A,1\r\n   \r\nB,2\r\n", L"DATA=goods.txt\r\nFIELDS=44\r\n",
+                        L"ini/goods.txt: 空白資料行 (第 2 行)"},
+        // msg.txt's Traditional text has no space before "Byte", the box's has.
+        RefusalTextCase{"LongRecordTw", true, &kCurrentBuild, kLongRecordLine, L"DATA=goods.txt\r\nFIELDS=44\r\n",
+                        kLongRecord + L"\r\n\r\n資料總長度超過128Byte!"},
+        RefusalTextCase{"NumberOutOfRangeTw", true, &kCurrentBuild, L"A,1\r\n",
+                        L"DATA=goods.txt\r\nFIELDS=44\r\nPINYIN=66666666666666666666\r\n",
+                        L"數值超出範圍: ini/file.ini [File] PINYIN=66666666666666666666"},
+        RefusalTextCase{"BeyondTheFlashTw", true, &kCurrentBuild, numbered_table(32767),
+                        L"DATA=goods.txt\r\nFIELDS=44\r\n", L"資料超出終端容量! 可存 32768 筆, 共 32769 筆"}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(UploadTest, LongRecordBoxInTraditional) {
+  state.lang_tw = true;
+  state.code_page = CodePage::big5;
+  dir.write("ini/goods.txt", kLongRecordLine);
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  EXPECT_EQ(upload(), ExitStatus::no_outcome);
+  EXPECT_EQ(window.boxes.back().title, L"錯誤訊息");
+  EXPECT_EQ(error_box(), kLongRecord + L"\r\n\r\n資料總長度超過128 Byte!");
+}
+
+// The status counts the lines sorted, then the records sent, above what
+// is being done.
+struct StatusCase {
+  bool lang_tw;
+  std::vector<std::wstring> shown;
+};
+
+class UploadStatus : public UploadTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(UploadStatus, CountsInTheLanguagesVariant) {
+  state.lang_tw = GetParam().lang_tw;
+  state.code_page = code_page_for(GetParam().lang_tw);
+  dir.write("ini/goods.txt", L"A,1\r\nB,2\r\n");
+  settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
+  std::vector<std::wstring> shown;
+  window.on_do_events = [&] {
+    if (shown.empty() || shown.back() != window.label_text()) shown.push_back(window.label_text());
+  };
+  EXPECT_EQ(upload(), std::nullopt);
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upload, UploadStatus,
+    ::testing::Values(StatusCase{false, {L"上传资料中......", L"3 / 3\r\n资料排序中......", L"4 / 4\r\n上传资料中......"}},
+                      StatusCase{true, {L"上傳資料中......", L"3 / 3\r\n資料排序中......", L"4 / 4\r\n上傳資料中......"}}));
+
 // pre.exe runs first when EXT begins with "1", and the window stays alive
 // while it runs.
 struct HookCase {
