@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "download/backups.h"
 #include "download/columns.h"
 #include "download/records.h"
 #include "link/clear_data.h"

@@ -1,12 +1,9 @@
 // The real window, driven on Qt's offscreen platform.
 #include "platform/qt/qt_window.h"
-#include "support/gui_helpers.h"
-#include "support/recording_events.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -17,24 +14,91 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/gui_helpers.h"
+#include "tests/support/recording_events.h"
+#include "tests/support/window_contract.h"
 
 namespace kyr {
 namespace {
 
 using namespace std::chrono_literals;
 
+const char kProgramName[] = "gui_qt_window_test";
+
+// The application, and what a case leaves in it: quit() ends every event
+// loop, and Qt keeps that request until QApplication::exec() runs again;
+// until then every modal box would return at once. A round of exec() when
+// the case's window is gone clears it for the next case.
+class QtApplication {
+ public:
+  QtApplication() { gui::ensure_application(kProgramName); }
+  ~QtApplication() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+  }
+  QtApplication(const QtApplication&) = delete;
+  QtApplication& operator=(const QtApplication&) = delete;
+};
+
+// The Qt window, played as a user would: mouse events where the widgets are,
+// answers from inside the modal dialogs' own event loops.
+class QtDriver {
+ public:
+  QtWindow& window() { return window_; }
+
+  void poll_close_request(std::function<bool()> requested) { window_.poll_close_request(std::move(requested)); }
+  // At the middle of the place where the button stands when shown.
+  void click(Button button) {
+    const QPoint at(twips_to_pixels(kButtonShownLeft) + twips_to_pixels(kButtonWidthTwips) / 2,
+                    twips_to_pixels(button_top_twips(button)) + twips_to_pixels(kButtonHeightTwips) / 2);
+    gui::send_mouse(window_.widget(), QEvent::MouseButtonPress, at);
+    gui::send_mouse(window_.widget(), QEvent::MouseButtonRelease, at);
+  }
+  void double_click_background() { gui::double_click_at(window_.widget(), QPoint(5, 5)); }
+  void close_by_user() { window_.widget()->close(); }
+  void answer_next_input_box(const std::optional<std::wstring>& answer) {
+    gui::answer_next_modal<QInputDialog>([answer](QInputDialog* dialog) {
+      if (answer) {
+        dialog->setTextValue(QString::fromStdWString(*answer));
+        dialog->accept();
+      } else {
+        dialog->setTextValue("typed, then cancelled");
+        dialog->reject();
+      }
+    });
+  }
+  int run() {
+    QTimer safety_net;
+    safety_net.setSingleShot(true);
+    QObject::connect(&safety_net, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    safety_net.start(10s);
+    return window_.run();
+  }
+
+ private:
+  QtApplication application_;  // made before the window, cleared after it
+  QtWindow window_;
+};
+
+}  // namespace
+
+namespace window_contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, WindowContract, QtDriver);
+}  // namespace window_contract
+
+namespace {
+
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
 
+// What only the Qt window does: its widgets.
 class QtWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { gui::ensure_application("gui_qt_window_test"); }
-
   QtWindowTest() { window_.set_events(&events_); }
 
   QWidget* form() const { return window_.widget(); }
@@ -42,15 +106,10 @@ class QtWindowTest : public ::testing::Test {
   QLabel* label() const { return form()->findChild<QLabel*>("Label1"); }
 
   void send_mouse(QEvent::Type type, QPoint at) { gui::send_mouse(form(), type, at); }
-  void click_at(QPoint at) {
-    send_mouse(QEvent::MouseButtonPress, at);
-    send_mouse(QEvent::MouseButtonRelease, at);
-  }
-
-  void pump_until(std::function<bool()> done) { gui::pump_until(done); }
 
   RecordingEvents events_;
-  QtWindow window_;
+  QtDriver driver_;
+  QtWindow& window_ = driver_.window();
 };
 
 TEST_F(QtWindowTest, GeometryFollowsTheFormInTwips) {
@@ -152,19 +211,13 @@ TEST_F(QtWindowTest, ProgressBarShowsTheShareDoneAndHidesAtZeroTotal) {
   EXPECT_FALSE(bar->isVisible());
 }
 
-TEST_F(QtWindowTest, ClickReachesShownButtonsOnly) {
+// A button moved out of the client area is out of the mouse's reach (the
+// window contract); it may still hold the focus, and takes no click from the
+// keyboard either.
+TEST_F(QtWindowTest, HiddenButtonTakesNoClickFromTheKeyboard) {
   window_.show();
-  const QPoint dl_centre(40 + 80, 32 + 24);
   window_.set_button_left(Button::dl, kButtonShownLeft);
-  click_at(dl_centre);
-  EXPECT_EQ(events_.log, std::vector<std::string>{"click dl"});
-
-  // Moved out of the client area, the button is no longer where the user clicks.
-  events_.log.clear();
   window_.set_button_left(Button::dl, kButtonHiddenLeft);
-  click_at(dl_centre);
-  EXPECT_TRUE(events_.log.empty());
-  // Nor does it take a click from the keyboard (it may still hold the focus).
   button("dl")->click();
   EXPECT_TRUE(events_.log.empty());
 }
@@ -194,7 +247,7 @@ TEST_F(QtWindowTest, DoubleClickCountsOnTheBackgroundOnly) {
   }
 }
 
-TEST_F(QtWindowTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled) {
+TEST_F(QtWindowTest, InputBoxShowsTitlePromptAndDefaultText) {
   window_.show();
   QString seen_title, seen_prompt, seen_default;
   gui::answer_next_modal<QInputDialog>([&](QInputDialog* dialog) {
@@ -208,16 +261,6 @@ TEST_F(QtWindowTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled) {
   EXPECT_EQ(seen_title, QString::fromWCharArray(L"服务"));
   EXPECT_EQ(seen_prompt, "Serial number: ");
   EXPECT_EQ(seen_default, QString::fromWCharArray(L"默认"));
-
-  gui::answer_next_modal<QInputDialog>([](QInputDialog* dialog) {
-    dialog->setTextValue("typed, then cancelled");
-    dialog->reject();
-  });
-  EXPECT_EQ(window_.input_box(L"Serial number: ", L"", L""), std::nullopt);
-
-  // An accepted empty answer is an answer, not a cancel.
-  gui::answer_next_modal<QInputDialog>([](QInputDialog* dialog) { dialog->accept(); });
-  EXPECT_EQ(window_.input_box(L"Serial number: ", L"", L""), std::optional<std::wstring>(L""));
 }
 
 TEST_F(QtWindowTest, MessageBoxShowsIconTitleTextAndOneButton) {
@@ -244,58 +287,12 @@ TEST_F(QtWindowTest, MessageBoxShowsIconTitleTextAndOneButton) {
   }
 }
 
-TEST_F(QtWindowTest, TimerTicksWithoutReentry) {
-  int depth = 0;
-  int deepest = 0;
-  events_.on_timer_hook = [&] {
-    ++depth;
-    deepest = std::max(deepest, depth);
-    if (events_.count("timer") == 1) {
-      // A search step that pumps events for many intervals.
-      const auto until = std::chrono::steady_clock::now() + 30ms;
-      while (std::chrono::steady_clock::now() < until) window_.do_events();
-    }
-    --depth;
-  };
-  window_.set_timer_interval(1);
-  EXPECT_EQ(window_.timer_interval(), 1);
-  pump_until([&] { return events_.count("timer") >= 3; });
-  EXPECT_EQ(deepest, 1);
-
-  window_.set_timer_interval(0);
-  EXPECT_EQ(window_.timer_interval(), 0);
-  const int ticks = events_.count("timer");
-  QEventLoop idle;
-  QTimer::singleShot(30, &idle, &QEventLoop::quit);
-  idle.exec();
-  EXPECT_EQ(events_.count("timer"), ticks) << "interval 0 stops the timer";
-}
-
-TEST_F(QtWindowTest, SettingTheSameIntervalKeepsTheTimerRunning) {
-  window_.set_timer_interval(20);
-  // Restarting on every set would postpone the tick for ever.
-  pump_until([&] {
-    window_.set_timer_interval(20);
-    return events_.count("timer") > 0;
-  });
-}
-
-TEST_F(QtWindowTest, CloseRequestClosesTheWindowAndEndsRun) {
+TEST_F(QtWindowTest, ClosedFormIsNoLongerOnScreen) {
   window_.show();
   window_.set_timer_interval(1);
   window_.poll_close_request([&] { return events_.count("timer") >= 3; });
-  QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });  // safety net
-  EXPECT_EQ(window_.run(), 0);
-  EXPECT_EQ(events_.count("close"), 1);
+  EXPECT_EQ(driver_.run(), 0);
   EXPECT_FALSE(form()->isVisible());
-}
-
-TEST_F(QtWindowTest, ClosingByTheUserCallsOnCloseOnce) {
-  window_.show();
-  form()->close();
-  form()->close();
-  EXPECT_EQ(events_.log, std::vector<std::string>{"close"});
-  EXPECT_EQ(window_.run(), 0) << "a window closed before run() has nothing to run";
 }
 
 }  // namespace

@@ -1,18 +1,20 @@
 #include "platform/posix/headless_window.h"
-#include "support/recording_events.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/text.h"
+#include "tests/support/recording_events.h"
+#include "tests/support/window_contract.h"
 
 namespace kyr {
 namespace {
@@ -49,56 +51,116 @@ class CapturedStream {
   std::FILE* file_;
 };
 
-class HeadlessWindowTest : public ::testing::Test {
- protected:
-  HeadlessWindowTest() {
-    if (::pipe(input_) != 0) std::abort();
-    window_ = std::make_unique<HeadlessWindow>(input_[0], out_.file(), err_.file());
-    window_->set_events(&events_);
+// The window's input: what the test types goes in at one end.
+class InputPipe {
+ public:
+  InputPipe() {
+    if (::pipe(fds_) != 0) std::abort();
   }
-  ~HeadlessWindowTest() override {
-    window_.reset();
-    ::close(input_[0]);
-    if (input_[1] >= 0) ::close(input_[1]);
+  ~InputPipe() {
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  InputPipe(const InputPipe&) = delete;
+  InputPipe& operator=(const InputPipe&) = delete;
+
+  int read_end() const { return fds_[0]; }
+  void write(const std::string& text) {
+    ASSERT_EQ(::write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void close_write_end() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
   }
 
-  void type(const std::string& text) {
-    ASSERT_EQ(::write(input_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// The headless window with its input and output streams, played as a user
+// would: lines typed into its input.
+class HeadlessDriver {
+ public:
+  HeadlessWindow& window() { return window_; }
+  CapturedStream& out() { return out_; }
+  CapturedStream& err() { return err_; }
+
+  void type(const std::string& text) { input_.write(text); }
+  void end_input() { input_.close_write_end(); }
+
+  void poll_close_request(std::function<bool()> requested) {
+    requested_ = std::move(requested);
+    window_.poll_close_request(requested_);
   }
-  void end_input() {
-    ::close(input_[1]);
-    input_[1] = -1;
+  // A typed line is in the pipe already: one round of events delivers it.
+  void click(Button button) { type_and_deliver(std::string(button_name(button))); }
+  void double_click_background() { type_and_deliver("dblclick"); }
+  void close_by_user() { type_and_deliver("close"); }
+  void answer_next_input_box(const std::optional<std::wstring>& answer) {
+    if (answer) {
+      type(to_utf8(*answer) + "\n");
+    } else {
+      end_input();
+    }
   }
+  // The safety net closes the window after a few seconds, so that a fault
+  // fails the test instead of hanging it.
+  int run() {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    bool gave_up = false;
+    window_.poll_close_request([&] {
+      gave_up = std::chrono::steady_clock::now() > give_up;
+      return gave_up || (requested_ && requested_());
+    });
+    const int status = window_.run();
+    window_.poll_close_request(requested_);
+    EXPECT_FALSE(gave_up) << "the window did not reach the expected state";
+    return status;
+  }
+
+ private:
+  void type_and_deliver(const std::string& line) {
+    type(line + "\n");
+    window_.do_events();
+  }
+
+  // Declared before the window, which writes to the streams until it goes.
+  InputPipe input_;
+  CapturedStream out_;
+  CapturedStream err_;
+  HeadlessWindow window_{input_.read_end(), out_.file(), err_.file()};
+  std::function<bool()> requested_;
+};
+
+}  // namespace
+
+namespace window_contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(Headless, WindowContract, HeadlessDriver);
+}  // namespace window_contract
+
+namespace {
+
+// What only the headless window does: its lines, and the commands it reads.
+class HeadlessWindowTest : public ::testing::Test {
+ protected:
+  HeadlessWindowTest() { window_->set_events(&events_); }
+
+  void type(const std::string& text) { driver_.type(text); }
+  void end_input() { driver_.end_input(); }
   void show_buttons(std::initializer_list<Button> buttons) {
     for (Button button : buttons) window_->set_button_left(button, kButtonShownLeft);
   }
-  // Runs the window until `done` says so; a safety net closes it after a few
-  // seconds so that a fault fails the test instead of hanging it.
-  void run_until(std::function<bool()> done) {
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    bool gave_up = false;
-    window_->poll_close_request([&] {
-      gave_up = std::chrono::steady_clock::now() > give_up;
-      return gave_up || done();
-    });
-    window_->run();
-    EXPECT_FALSE(gave_up) << "the window did not reach the expected state";
-  }
-  // The same with do_events() rounds, leaving the window open.
-  void pump_until(std::function<bool()> done) {
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < give_up) {
-      window_->do_events();
-      ::usleep(500);
-    }
-    EXPECT_TRUE(done()) << "the window did not reach the expected state";
+  // Runs the window until `done` says so.
+  void run_until(const std::function<bool()>& done) {
+    driver_.poll_close_request(done);
+    driver_.run();
   }
 
-  int input_[2] = {-1, -1};
-  CapturedStream out_;
-  CapturedStream err_;
   RecordingEvents events_;
-  std::unique_ptr<HeadlessWindow> window_;
+  HeadlessDriver driver_;
+  HeadlessWindow* const window_ = &driver_.window();
+  CapturedStream& out_ = driver_.out();
+  CapturedStream& err_ = driver_.err();
 };
 
 TEST_F(HeadlessWindowTest, PrintsWhatTheWindowShowsWhenItChanges) {
@@ -267,52 +329,6 @@ TEST_F(HeadlessWindowTest, RunDeliversTimerTicksAndEndOfInputChangesNothing) {
   run_until([&] { return events_.count("timer") >= 3; });
   EXPECT_GE(events_.count("timer"), 3);
   EXPECT_EQ(events_.log.back(), "close");
-}
-
-TEST_F(HeadlessWindowTest, TimerIsNotReenteredWhileItsHandlerPumps) {
-  int depth = 0;
-  int deepest = 0;
-  events_.on_timer_hook = [&] {
-    ++depth;
-    deepest = std::max(deepest, depth);
-    if (events_.count("timer") == 1) {
-      // A long step of a search pass: many intervals pass while it pumps.
-      const auto until = std::chrono::steady_clock::now() + 30ms;
-      while (std::chrono::steady_clock::now() < until) window_->do_events();
-    }
-    --depth;
-  };
-  window_->set_timer_interval(1);
-  run_until([&] { return events_.count("timer") >= 3; });
-  EXPECT_EQ(deepest, 1);
-}
-
-TEST_F(HeadlessWindowTest, TimerIntervalSemantics) {
-  window_->set_timer_interval(99);
-  EXPECT_EQ(window_->timer_interval(), 99);
-  window_->set_timer_interval(0);
-  EXPECT_EQ(window_->timer_interval(), 0);
-  window_->set_timer_interval(-5);
-  EXPECT_EQ(window_->timer_interval(), 0);
-
-  // Setting the running interval again must not postpone the tick: if it
-  // restarted the timer, this would never see one.
-  window_->set_timer_interval(20);
-  pump_until([&] {
-    window_->set_timer_interval(20);
-    return events_.count("timer") > 0;
-  });
-  EXPECT_EQ(events_.count("timer"), 1);
-
-  // A tick handler that stops the timer stops it for good.
-  events_.on_timer_hook = [&] { window_->set_timer_interval(0); };
-  window_->set_timer_interval(1);
-  pump_until([&] { return events_.count("timer") == 2; });
-  for (int round = 0; round < 10; ++round) {
-    ::usleep(2000);
-    window_->do_events();
-  }
-  EXPECT_EQ(events_.count("timer"), 2);
 }
 
 TEST_F(HeadlessWindowTest, CloseRequestClosesAnOpenInputBox) {
