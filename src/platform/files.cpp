@@ -10,13 +10,13 @@
 namespace kyr {
 namespace {
 
-std::string reason_of(int error) {
-  if (error == os_files::kNotRegularFile) return "Not a regular file";
-  return std::generic_category().message(error);
+std::string reason_of(const os_files::Outcome& outcome) {
+  if (outcome.failure == os_files::Failure::not_regular_file) return "Not a regular file";
+  return outcome.text;
 }
 
-void check(const std::filesystem::path& path, int error) {
-  if (error != 0) throw FileError(path, reason_of(error));
+void check(const std::filesystem::path& path, const os_files::Outcome& outcome) {
+  if (outcome.failed()) throw FileError(path, reason_of(outcome));
 }
 
 std::string what_text(const std::filesystem::path& path, const std::filesystem::path& target,
@@ -50,9 +50,9 @@ std::filesystem::path write_temporary(const std::filesystem::path& path, std::st
 // os_files renames); on failure the temporary file goes.
 template <typename Rename>
 void install(const std::filesystem::path& temporary, const std::filesystem::path& path, Rename rename) {
-  if (const int error = rename(temporary, path); error != 0) {
+  if (const os_files::Outcome renamed = rename(temporary, path); renamed.failed()) {
     os_files::remove(temporary);
-    throw FileError(path, reason_of(error));
+    throw FileError(path, reason_of(renamed));
   }
   check(path.parent_path(), os_files::sync_folder(path.parent_path()));
 }
@@ -122,8 +122,8 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
 void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   const std::filesystem::path temporary = temporary_beside(to);
   bool source_failed = false;
-  if (const int error = os_files::copy_synced(from, temporary, source_failed); error != 0)
-    throw FileError(source_failed ? from : to, reason_of(error));
+  if (const os_files::Outcome copied = os_files::copy_synced(from, temporary, source_failed); copied.failed())
+    throw FileError(source_failed ? from : to, reason_of(copied));
   install(temporary, to, os_files::rename_new);
 }
 
@@ -136,8 +136,8 @@ bool file_exists(const std::filesystem::path& path) {
 void delete_file(const std::filesystem::path& path) { check(path, os_files::remove(path)); }
 
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (const int error = os_files::rename_over(from, to); error != 0)
-    throw FileError(from, reason_of(error), to);
+  if (const os_files::Outcome renamed = os_files::rename_over(from, to); renamed.failed())
+    throw FileError(from, reason_of(renamed), to);
   check(to.parent_path(), os_files::sync_folder(to.parent_path()));
   if (from.parent_path() != to.parent_path())
     check(from.parent_path(), os_files::sync_folder(from.parent_path()));
