@@ -1,6 +1,6 @@
 // The operating system's file calls that files.cpp builds on: the few steps
 // of a durable write and of a careful read, one implementation per OS
-// (platform/posix/fs/os_files.cpp on POSIX systems).
+// (platform/posix/base/os_files.cpp on POSIX systems).
 //
 // Every function returns an Outcome: nothing went wrong, or what kind of
 // failure it was with the system's own description of it; none throws. Paths
