@@ -19,11 +19,14 @@ void check(const std::filesystem::path& path, const os_files::Outcome& outcome) 
   if (outcome.failed()) throw FileError(path, reason_of(outcome));
 }
 
-std::string what_text(const std::filesystem::path& path, const std::filesystem::path& target,
-                      const std::string& reason) {
-  std::string text = path.string();
-  if (!target.empty()) text += " -> " + target.string();
-  return text + ": " + reason;
+// "<path>: <reason>" ("<path> -> <target>: <reason>"), each path as `text`
+// gives it.
+template <typename PathText>
+std::wstring described(const std::filesystem::path& path, const std::filesystem::path& target,
+                       const std::string& reason, PathText text) {
+  std::wstring description = text(path);
+  if (!target.empty()) description += L" -> " + text(target);
+  return description + L": " + from_utf8(reason);
 }
 
 // A name of the program's own beside `path`, in the same folder so that the
@@ -59,17 +62,17 @@ void install(const std::filesystem::path& temporary, const std::filesystem::path
 
 // The path as the user should read it: relative to folder when inside it,
 // else only its file name.
-std::string relative_for_user(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  if (path.empty() || path.is_relative()) return path.generic_string();
+std::wstring relative_for_user(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (path.empty() || path.is_relative()) return text_of(path);
   const std::filesystem::path relative = path.lexically_relative(folder);
-  if (relative.empty() || *relative.begin() == "..") return path.filename().string();
-  return relative.generic_string();
+  if (relative.empty() || *relative.begin() == "..") return text_of(path.filename());
+  return text_of(relative);
 }
 
 }  // namespace
 
 FileError::FileError(std::filesystem::path path, std::string reason, std::filesystem::path target)
-    : std::runtime_error(what_text(path, target, reason)),
+    : std::runtime_error(to_utf8_lossless(described(path, target, reason, text_of))),
       path_(std::move(path)),
       target_(std::move(target)),
       reason_(std::move(reason)) {}
@@ -79,31 +82,9 @@ std::wstring FileError::description() const { return from_utf8(what()); }
 std::wstring FileError::description_relative_to(const std::filesystem::path& folder) const {
   std::filesystem::path base = folder.lexically_normal();
   if (base.has_parent_path() && !base.has_filename()) base = base.parent_path();
-  std::string text = relative_for_user(path_, base);
-  if (!target_.empty()) text += " -> " + relative_for_user(target_, base);
-  return from_utf8(text + ": " + reason_);
+  return described(path_, target_, reason_,
+                   [&base](const std::filesystem::path& path) { return relative_for_user(path, base); });
 }
-
-std::filesystem::path path_of(std::wstring_view text) {
-  // A byte that was no UTF-8 in the name read (see from_utf8) goes back as
-  // that byte; to_utf8 would show it as U+FFFD.
-  constexpr wchar_t kFirstEscape = 0xDC80;
-  constexpr wchar_t kLastEscape = 0xDCFF;
-  std::string name;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] < kFirstEscape || text[i] > kLastEscape) continue;
-    name += to_utf8(text.substr(run, i - run));
-    name += static_cast<char>(text[i] - 0xDC00);
-    run = i + 1;
-  }
-  name += to_utf8(text.substr(run));
-  // Names built from the site's settings may use the Windows separator.
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return std::filesystem::path(std::move(name));
-}
-
-std::wstring text_of(const std::filesystem::path& path) { return from_utf8(path.native()); }
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::string bytes;

@@ -251,11 +251,19 @@ std::wstring StreamDecoder::feed(std::string_view bytes) {
   return text;
 }
 
-std::string to_utf8(std::wstring_view text) {
+namespace {
+
+// UTF-8 of each character; a byte's escape goes back as that byte when
+// keep_bytes, every other lone surrogate becomes U+FFFD.
+std::string utf8_of(std::wstring_view text, bool keep_bytes) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t wc : text) {
     auto c = static_cast<std::uint32_t>(wc);
+    if (keep_bytes && is_escaped_byte(wc)) {
+      out += static_cast<char>(c - kEscapeBase);
+      continue;
+    }
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -275,6 +283,12 @@ std::string to_utf8(std::wstring_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string to_utf8(std::wstring_view text) { return utf8_of(text, false); }
+
+std::string to_utf8_lossless(std::wstring_view text) { return utf8_of(text, true); }
 
 std::wstring from_utf8(std::string_view bytes) {
   std::wstring out;
