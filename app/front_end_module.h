@@ -3,13 +3,10 @@
 // do not link Qt and run headless where it is missing.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
-#include "platform/posix/posix_platform.h"
+#include "platform/modules.h"
 
 namespace kyr {
 
@@ -19,14 +16,11 @@ inline bool headless_requested() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-// The entry point `symbol` of the module beside the executable; nullptr when
-// the module or the symbol is not there.
+// The entry point `symbol` of the module beside the executable, as the
+// function type it has; nullptr when the module or the symbol is not there.
 template <class Entry>
 Entry module_entry(const char* module_name, const char* symbol) {
-  const std::filesystem::path module = executable_path().parent_path() / module_name;
-  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
-  return reinterpret_cast<Entry>(::dlsym(handle, symbol));
+  return reinterpret_cast<Entry>(module_entry(std::string_view(module_name), symbol));
 }
 
 }  // namespace kyr

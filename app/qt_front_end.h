@@ -23,6 +23,7 @@ using KyrQtMain = int (*)(int argc, char** argv, bool (*close_requested)(), KyrR
                           void* context);
 }
 
-// The module's file name, beside the executable, and its entry point.
-inline constexpr const char* kQtModuleName = "termlink_qt.so";
+// The module beside the executable (its name without the system's ending:
+// termlink_qt.so on Linux) and its entry point.
+inline constexpr const char* kQtModuleName = "termlink_qt";
 inline constexpr const char* kQtMainSymbol = "kyr_qt_main";

@@ -18,5 +18,5 @@ using KyrSetupQtMain = int (*)(int argc, char** argv, bool (*close_requested)(),
                                void* context);
 }
 
-inline constexpr const char* kSetupQtModuleName = "setup_qt.so";
+inline constexpr const char* kSetupQtModuleName = "setup_qt";
 inline constexpr const char* kSetupQtMainSymbol = "kyr_setup_qt_main";

@@ -10,20 +10,23 @@
 namespace kyr {
 namespace {
 
-std::string reason_of(int error) {
-  if (error == os_files::kNotRegularFile) return "Not a regular file";
-  return std::generic_category().message(error);
+std::string reason_of(const os_files::Outcome& outcome) {
+  if (outcome.failure == os_files::Failure::not_regular_file) return "Not a regular file";
+  return outcome.text;
 }
 
-void check(const std::filesystem::path& path, int error) {
-  if (error != 0) throw FileError(path, reason_of(error));
+void check(const std::filesystem::path& path, const os_files::Outcome& outcome) {
+  if (outcome.failed()) throw FileError(path, reason_of(outcome));
 }
 
-std::string what_text(const std::filesystem::path& path, const std::filesystem::path& target,
-                      const std::string& reason) {
-  std::string text = path.string();
-  if (!target.empty()) text += " -> " + target.string();
-  return text + ": " + reason;
+// "<path>: <reason>" ("<path> -> <target>: <reason>"), each path as `text`
+// gives it.
+template <typename PathText>
+std::wstring described(const std::filesystem::path& path, const std::filesystem::path& target,
+                       const std::string& reason, PathText text) {
+  std::wstring description = text(path);
+  if (!target.empty()) description += L" -> " + text(target);
+  return description + L": " + from_utf8(reason);
 }
 
 constexpr std::string_view kTemporaryPrefix = ".termlink-";
@@ -52,26 +55,26 @@ std::filesystem::path write_temporary(const std::filesystem::path& path, std::st
 // os_files renames); on failure the temporary file goes.
 template <typename Rename>
 void install(const std::filesystem::path& temporary, const std::filesystem::path& path, Rename rename) {
-  if (const int error = rename(temporary, path); error != 0) {
+  if (const os_files::Outcome renamed = rename(temporary, path); renamed.failed()) {
     os_files::remove(temporary);
-    throw FileError(path, reason_of(error));
+    throw FileError(path, reason_of(renamed));
   }
   check(path.parent_path(), os_files::sync_folder(path.parent_path()));
 }
 
 // The path as the user should read it: relative to folder when inside it,
 // else only its file name.
-std::string relative_for_user(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  if (path.empty() || path.is_relative()) return path.generic_string();
+std::wstring relative_for_user(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (path.empty() || path.is_relative()) return text_of(path);
   const std::filesystem::path relative = path.lexically_relative(folder);
-  if (relative.empty() || *relative.begin() == "..") return path.filename().string();
-  return relative.generic_string();
+  if (relative.empty() || *relative.begin() == "..") return text_of(path.filename());
+  return text_of(relative);
 }
 
 }  // namespace
 
 FileError::FileError(std::filesystem::path path, std::string reason, std::filesystem::path target)
-    : std::runtime_error(what_text(path, target, reason)),
+    : std::runtime_error(to_utf8_lossless(described(path, target, reason, text_of))),
       path_(std::move(path)),
       target_(std::move(target)),
       reason_(std::move(reason)) {}
@@ -81,31 +84,9 @@ std::wstring FileError::description() const { return from_utf8(what()); }
 std::wstring FileError::description_relative_to(const std::filesystem::path& folder) const {
   std::filesystem::path base = folder.lexically_normal();
   if (base.has_parent_path() && !base.has_filename()) base = base.parent_path();
-  std::string text = relative_for_user(path_, base);
-  if (!target_.empty()) text += " -> " + relative_for_user(target_, base);
-  return from_utf8(text + ": " + reason_);
+  return described(path_, target_, reason_,
+                   [&base](const std::filesystem::path& path) { return relative_for_user(path, base); });
 }
-
-std::filesystem::path path_of(std::wstring_view text) {
-  // A byte that was no UTF-8 in the name read (see from_utf8) goes back as
-  // that byte; to_utf8 would show it as U+FFFD.
-  constexpr wchar_t kFirstEscape = 0xDC80;
-  constexpr wchar_t kLastEscape = 0xDCFF;
-  std::string name;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] < kFirstEscape || text[i] > kLastEscape) continue;
-    name += to_utf8(text.substr(run, i - run));
-    name += static_cast<char>(text[i] - 0xDC00);
-    run = i + 1;
-  }
-  name += to_utf8(text.substr(run));
-  // Names built from the site's settings may use the Windows separator.
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return std::filesystem::path(std::move(name));
-}
-
-std::wstring text_of(const std::filesystem::path& path) { return from_utf8(path.native()); }
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::string bytes;
@@ -124,8 +105,8 @@ void write_new_file(const std::filesystem::path& path, std::string_view bytes) {
 void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   const std::filesystem::path temporary = temporary_beside(to);
   bool source_failed = false;
-  if (const int error = os_files::copy_synced(from, temporary, source_failed); error != 0)
-    throw FileError(source_failed ? from : to, reason_of(error));
+  if (const os_files::Outcome copied = os_files::copy_synced(from, temporary, source_failed); copied.failed())
+    throw FileError(source_failed ? from : to, reason_of(copied));
   install(temporary, to, os_files::rename_new);
 }
 
@@ -148,8 +129,8 @@ void remove_leftover_temporaries(const std::filesystem::path& folder) {
 }
 
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (const int error = os_files::rename_over(from, to); error != 0)
-    throw FileError(from, reason_of(error), to);
+  if (const os_files::Outcome renamed = os_files::rename_over(from, to); renamed.failed())
+    throw FileError(from, reason_of(renamed), to);
   check(to.parent_path(), os_files::sync_folder(to.parent_path()));
   if (from.parent_path() != to.parent_path())
     check(from.parent_path(), os_files::sync_folder(from.parent_path()));

@@ -1,11 +1,13 @@
 // Files as the program sees them: read and written whole, in the code page.
 //
-// File names are UTF-8 on this platform; the program's texts convert with
-// path_of() and text_of(). A name's bytes come back as they were whether or
-// not they are UTF-8: a byte that is none (a GBK name copied from a Windows
-// PC) travels through the text as U+DC00 + byte, as from_utf8 reads it, and
-// path_of writes it back as that byte. Errors throw FileError carrying the
-// system's description.
+// The program's texts and file names convert with path_of() and text_of(),
+// as the OS names files (platform/<os>/base/file_names.cpp). On POSIX
+// systems a name is UTF-8 bytes, and its bytes come back as they were whether
+// or not they are UTF-8: a byte that is none (a GBK name copied from a
+// Windows PC) travels through the text as U+DC00 + byte, as from_utf8 reads
+// it, and path_of writes it back as that byte; a "\" in the text is the
+// folder separator, as in the site's settings. Errors throw FileError
+// carrying the system's description.
 //
 // How a write works: the bytes go to a new temporary file beside the final
 // name (".termlink-<random>.tmp"), are flushed to the disk, and the temporary

@@ -1,26 +1,25 @@
 // Conversion between the program's wide text and the bytes of the ANSI code
-// page, the one place that calls iconv.
+// page, on the system's tables (platform/code_pages.h).
 //
 // How it works: pure ASCII (the bulk of what the terminal sends and of the
-// lookup files) is widened or narrowed byte for byte without iconv. Anything
-// else goes through iconv with descriptors opened once per thread and code
-// page. When iconv stops at a byte it cannot decode, that byte is escaped and
-// conversion resumes at the next byte. Encoding hands iconv the runs between
-// the characters that are written here (escaped bytes, the Big5 duplicates);
-// a character iconv cannot encode becomes "?" and conversion resumes after it.
+// lookup files) is widened or narrowed byte for byte without the tables.
+// Anything else goes through the calling thread's converter, a run at a time.
+// When it stops at a byte it cannot decode, that byte is escaped and
+// conversion resumes at the next byte. Encoding hands it the runs between the
+// characters that are written here (escaped bytes, the Big5 duplicates); a
+// character the code page lacks becomes "?" and conversion resumes after it.
 //
-// The Big5 duplicates cannot be told apart in iconv's output (both of a pair
-// come out as one character), so Big5 text in which such a character turns up
-// next to a duplicate's bytes is decoded again one character at a time, which
-// shows the bytes of each.
+// The Big5 duplicates cannot be told apart in the table's output (both of a
+// pair come out as one character), so Big5 text in which such a character
+// turns up next to a duplicate's bytes is decoded again one character at a
+// time, which shows the bytes of each.
 #include "platform/text.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
+
+#include "platform/code_pages.h"
 
 namespace kyr {
 
@@ -39,51 +38,6 @@ bool is_ascii(std::wstring_view text) {
 
 namespace {
 
-static_assert(sizeof(wchar_t) == 4, "iconv's WCHAR_T is assumed to be UCS-4");
-
-// Windows' names first, since those are the tables the system's files were
-// written with; the plain names for iconv builds that lack the aliases.
-constexpr const char* kCharsetNames[2][2] = {{"CP936", "GBK"}, {"CP950", "BIG5"}};
-
-int index_of(CodePage cp) { return cp == CodePage::big5 ? 1 : 0; }
-
-iconv_t open_descriptor(CodePage cp, bool to_wide) {
-  for (const char* name : kCharsetNames[index_of(cp)]) {
-    iconv_t cd = to_wide ? iconv_open("WCHAR_T", name) : iconv_open(name, "WCHAR_T");
-    if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
-  }
-  return reinterpret_cast<iconv_t>(-1);
-}
-
-// iconv descriptors carry conversion state, so each thread keeps its own.
-class Converters {
- public:
-  ~Converters() {
-    for (auto& per_cp : descriptors_)
-      for (iconv_t cd : per_cp)
-        if (cd != kUnopened && cd != kFailed) iconv_close(cd);
-  }
-
-  // kFailed when the C library has no table for the code page.
-  iconv_t get(CodePage cp, bool to_wide) {
-    iconv_t& cd = descriptors_[index_of(cp)][to_wide ? 1 : 0];
-    if (cd == kUnopened) cd = open_descriptor(cp, to_wide);
-    if (cd != kFailed) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // fresh shift state
-    return cd;
-  }
-
-  static inline const iconv_t kUnopened = nullptr;
-  static inline const iconv_t kFailed = reinterpret_cast<iconv_t>(-1);
-
- private:
-  iconv_t descriptors_[2][2] = {{kUnopened, kUnopened}, {kUnopened, kUnopened}};
-};
-
-iconv_t converter(CodePage cp, bool to_wide) {
-  thread_local Converters converters;
-  return converters.get(cp, to_wide);
-}
-
 // An undecodable byte travels as a lone low surrogate (see text.h).
 constexpr std::uint32_t kEscapeBase = 0xDC00;
 
@@ -96,13 +50,14 @@ bool is_escaped_byte(wchar_t c) {
   return code >= kEscapeBase + 0x80 && code <= kEscapeBase + 0xFF;
 }
 
-// The Big5 sequences whose character iconv also gives another sequence (and
-// encodes as that other one), with the character each decodes to here.
+// The Big5 sequences whose character the system's table also gives another
+// sequence (and encodes as that other one), with the character each decodes
+// to here.
 struct Big5Duplicate {
   char lead;
   char trail;
-  wchar_t ch;     // ours, one iconv does not encode
-  wchar_t iconv;  // what iconv decodes the sequence to
+  wchar_t ch;     // ours, one the table does not encode
+  wchar_t table;  // what the table decodes the sequence to
 };
 constexpr std::array<Big5Duplicate, 10> kBig5Duplicates = {{
     {'\xA2', '\xCC', 0x3038, 0x5341},  // numeral ten, also A451
@@ -130,12 +85,12 @@ const Big5Duplicate* big5_duplicate_at(std::string_view bytes) {
   return nullptr;
 }
 
-// Whether iconv may have decoded a duplicate: its character is in the text
-// (十 is common) and its two bytes are in the input, in step or not.
+// Whether the table may have decoded a duplicate: its character is in the
+// text (十 is common) and its two bytes are in the input, in step or not.
 bool may_hold_big5_duplicate(std::string_view bytes, std::wstring_view text) {
   const bool ambiguous_text = std::any_of(text.begin(), text.end(), [](wchar_t c) {
     return std::any_of(kBig5Duplicates.begin(), kBig5Duplicates.end(),
-                       [c](const Big5Duplicate& d) { return d.iconv == c; });
+                       [c](const Big5Duplicate& d) { return d.table == c; });
   });
   if (!ambiguous_text) return false;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -145,51 +100,38 @@ bool may_hold_big5_duplicate(std::string_view bytes, std::wstring_view text) {
   return false;
 }
 
-// One call of iconv: decodes from the front of `in` into at most `room`
-// characters at `dest`, moving both on. 0 when all of `in` was decoded, else
-// iconv's errno.
-int iconv_to_wide(iconv_t cd, std::string_view& in, wchar_t*& dest, std::size_t room) {
-  char* in_next = const_cast<char*>(in.data());
-  std::size_t in_left = in.size();
-  char* dest_next = reinterpret_cast<char*>(dest);
-  std::size_t dest_left = room * sizeof(wchar_t);
-  const std::size_t result = iconv(cd, &in_next, &in_left, &dest_next, &dest_left);
-  const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-  in.remove_prefix(in.size() - in_left);
-  dest = reinterpret_cast<wchar_t*>(dest_next);
-  return error;
-}
+using Stop = ConversionStep::Stop;
 
-// Decodes bytes with iconv, appending to out. With one_at_a_time, iconv gives
-// one character per call, so that each character's bytes are known and the
-// Big5 duplicates can be told from their twins. With hold_incomplete, a
-// multibyte sequence cut off by the end of the input is not decoded; the
-// return value is the number of bytes consumed (the rest is that tail).
+// Decodes bytes with the code page's table, appending to out. With
+// one_at_a_time, the table gives one character per call, so that each
+// character's bytes are known and the Big5 duplicates can be told from their
+// twins. With hold_incomplete, a multibyte sequence cut off by the end of the
+// input is not decoded; the return value is the number of bytes consumed
+// (the rest is that tail).
 std::size_t convert_to_wide(std::string_view bytes, CodePage cp, std::wstring& out,
                             bool hold_incomplete, bool one_at_a_time) {
   const std::size_t start = out.size();
   out.resize(start + bytes.size());  // every byte yields at most one character
   wchar_t* dest = out.data() + start;
   std::string_view rest = bytes;
-  iconv_t cd = converter(cp, true);
+  CodePageConverter& converter = code_page_converter(cp);
 
   while (!rest.empty()) {
-    const std::string_view before = rest;
     const std::size_t room =
         one_at_a_time ? 1 : static_cast<std::size_t>(out.data() + out.size() - dest);
-    // No table at all: every byte past ASCII is escaped below.
-    const int error = cd == Converters::kFailed ? EILSEQ : iconv_to_wide(cd, rest, dest, room);
+    const ConversionStep step = converter.decode(rest, dest, room);
+    const std::string_view used = rest.substr(0, step.read);
+    rest.remove_prefix(step.read);
+    dest += step.written;
     if (one_at_a_time) {
-      const std::string_view used = before.substr(0, before.size() - rest.size());
       if (const auto* d = big5_duplicate_at(used)) dest[-1] = d->ch;
     }
-    if (error == 0 || error == E2BIG) continue;
-    if (error == EINVAL && hold_incomplete) break;
-    // EILSEQ (a bad byte) or EINVAL (a lead byte at the very end).
+    if (step.stop == Stop::done || step.stop == Stop::full) continue;
+    if (step.stop == Stop::incomplete && hold_incomplete) break;
+    // A bad byte, or a lead byte at the very end.
     const char byte = rest.front();
     *dest++ = static_cast<unsigned char>(byte) < 0x80 ? static_cast<wchar_t>(byte) : escaped(byte);
     rest.remove_prefix(1);
-    if (cd != Converters::kFailed) iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(static_cast<std::size_t>(dest - out.data()));
   return bytes.size() - rest.size();
@@ -209,8 +151,8 @@ std::size_t decode_into(std::string_view bytes, CodePage cp, std::wstring& out,
   return convert_to_wide(bytes, cp, out, hold_incomplete, true);
 }
 
-// Characters written here rather than by iconv: escaped bytes, and under Big5
-// the duplicates. Empty for every other character.
+// Characters written here rather than by the table: escaped bytes, and
+// under Big5 the duplicates. Empty for every other character.
 std::string own_bytes(wchar_t ch, CodePage cp) {
   if (is_escaped_byte(ch)) return std::string(1, static_cast<char>(ch - kEscapeBase));
   if (cp == CodePage::big5) {
@@ -220,41 +162,28 @@ std::string own_bytes(wchar_t ch, CodePage cp) {
 }
 
 // Encodes a run that holds none of own_bytes' characters.
-void convert_from_wide(std::wstring_view text, CodePage cp, std::string& out) {
+void convert_from_wide(std::wstring_view text, CodePageConverter& converter, std::string& out) {
   if (text.empty()) return;
-  iconv_t cd = converter(cp, false);
-  char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
-  std::size_t in_left = text.size() * sizeof(wchar_t);
   // Double-byte code pages: at most two bytes per character.
-  const std::size_t start = out.size();
-  out.resize(start + text.size() * 2);
-  char* dest = out.data() + start;
-  std::size_t dest_left = text.size() * 2;
-  auto grow = [&] {
-    const std::size_t used = static_cast<std::size_t>(dest - out.data());
-    out.resize(out.size() + 16);
-    dest = out.data() + used;
-    dest_left += 16;
-  };
-
-  while (in_left > 0) {
-    if (cd != Converters::kFailed) {
-      if (iconv(cd, &in, &in_left, &dest, &dest_left) != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        grow();
-        continue;
-      }
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t written = out.size();
+  out.resize(written + text.size() * 2);
+  std::wstring_view rest = text;
+  while (!rest.empty()) {
+    const ConversionStep step = converter.encode(rest, out.data() + written, out.size() - written);
+    rest.remove_prefix(step.read);
+    written += step.written;
+    if (step.stop == Stop::done) break;
+    if (step.stop == Stop::full) {
+      out.resize(out.size() + 16);
+      continue;
     }
     // A character the code page lacks (or no table at all).
-    if (dest_left == 0) grow();
-    const auto ch = static_cast<std::uint32_t>(*reinterpret_cast<const wchar_t*>(in));
-    *dest++ = ch < 0x80 ? static_cast<char>(ch) : '?';
-    --dest_left;
-    in += sizeof(wchar_t);
-    in_left -= sizeof(wchar_t);
+    if (written == out.size()) out.resize(out.size() + 16);
+    const auto ch = static_cast<std::uint32_t>(rest.front());
+    out[written++] = ch < 0x80 ? static_cast<char>(ch) : '?';
+    rest.remove_prefix(1);
   }
-  out.resize(static_cast<std::size_t>(dest - out.data()));
+  out.resize(written);
 }
 
 void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
@@ -266,16 +195,17 @@ void encode_into(std::wstring_view text, CodePage cp, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) to[i] = static_cast<char>(text[i]);
     return;
   }
+  CodePageConverter& converter = code_page_converter(cp);
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<std::uint32_t>(text[i]) < 0x80) continue;
     const std::string own = own_bytes(text[i], cp);
     if (own.empty()) continue;
-    convert_from_wide(text.substr(run_start, i - run_start), cp, out);
+    convert_from_wide(text.substr(run_start, i - run_start), converter, out);
     out += own;
     run_start = i + 1;
   }
-  convert_from_wide(text.substr(run_start), cp, out);
+  convert_from_wide(text.substr(run_start), converter, out);
 }
 
 // Case folding for comparisons: ASCII and Latin-1 letters to upper case.
@@ -321,11 +251,19 @@ std::wstring StreamDecoder::feed(std::string_view bytes) {
   return text;
 }
 
-std::string to_utf8(std::wstring_view text) {
+namespace {
+
+// UTF-8 of each character; a byte's escape goes back as that byte when
+// keep_bytes, every other lone surrogate becomes U+FFFD.
+std::string utf8_of(std::wstring_view text, bool keep_bytes) {
   std::string out;
   out.reserve(text.size());
   for (wchar_t wc : text) {
     auto c = static_cast<std::uint32_t>(wc);
+    if (keep_bytes && is_escaped_byte(wc)) {
+      out += static_cast<char>(c - kEscapeBase);
+      continue;
+    }
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -345,6 +283,12 @@ std::string to_utf8(std::wstring_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string to_utf8(std::wstring_view text) { return utf8_of(text, false); }
+
+std::string to_utf8_lossless(std::wstring_view text) { return utf8_of(text, true); }
 
 std::wstring from_utf8(std::string_view bytes) {
   std::wstring out;

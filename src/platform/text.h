@@ -67,9 +67,12 @@ class StreamDecoder {
 // writes a lone surrogate (a byte that decode or from_utf8 could not decode)
 // as U+FFFD; from_utf8 keeps each byte that is no UTF-8 (outside a valid
 // sequence: 0x80..0xFF) as U+DC00 + byte, the same lossless escape as
-// decode, so that nothing read as UTF-8 is lost (files.h writes a name's
-// escapes back as their bytes).
+// decode, so that nothing read as UTF-8 is lost. to_utf8_lossless is
+// from_utf8's inverse: it writes those escapes (U+DC80..U+DCFF) back as
+// their bytes, for text that must come back as the bytes it was read from
+// (a file name).
 std::string to_utf8(std::wstring_view text);
+std::string to_utf8_lossless(std::wstring_view text);
 std::wstring from_utf8(std::string_view bytes);
 
 // Small text helpers in the system's own sense of blanks (space only, like

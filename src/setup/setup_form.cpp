@@ -84,12 +84,12 @@ void SetupForm::install(const std::filesystem::path& folder) {
   if (ec) throw FileError(system_folder_, ec.message());
   std::vector<CommandShell::Handle> started;
   for (const std::string_view name : kRuntimeFiles) {
-    started.push_back(shell_.start_hidden(install_line(name, system_folder_)));
+    started.push_back(shell_.start_hidden(shell_.install_line(name, system_folder_)));
   }
 
-  const std::filesystem::path script_path = install_script_path(folder);
-  write_bytes(script_path, install_script(folder, system_folder_));
-  const std::string run_line = run_script_line(folder);
+  const std::filesystem::path script_path = shell_.install_script_path(folder);
+  write_bytes(script_path, shell_.install_script(folder, system_folder_));
+  const std::string run_line = shell_.run_script_line(folder);
   const CommandShell::Handle script = shell_.start_hidden(run_line);
   if (script < 0) throw RunError("cannot start " + run_line);
   started.push_back(script);
@@ -97,7 +97,7 @@ void SetupForm::install(const std::filesystem::path& folder) {
   // The script's last line deletes it: still there, it stopped on a failure.
   if (file_exists(script_path)) {
     const int status = shell_.exit_status(script);
-    const std::optional<std::string> line = failed_script_line(folder, system_folder_, status);
+    const std::optional<std::string> line = shell_.failed_script_line(folder, system_folder_, status);
     throw RunError(script_path.string() + (line ? " stopped at line " + std::to_string(status) + ": " + *line
                                                 : " is still there after it ended with status " +
                                                       std::to_string(status)));
@@ -123,7 +123,7 @@ void SetupForm::fail(std::wstring_view cause) {
 }
 
 int run_setup(SetupWindow& window, CommandShell& shell, System& system) {
-  SetupForm form(window, shell, system, system_folder());
+  SetupForm form(window, shell, system, system_folder(shell));
   form.load();
   window.run();
   return static_cast<int>(form.outcome());

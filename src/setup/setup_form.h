@@ -4,8 +4,9 @@
 // and the subfolders dll/ and drv/:
 //   1. the runtime files (kRuntimeFiles) from the current folder go into the
 //      system folder, each copied and then registered, as hidden commands;
-//   2. P/drv/u.sh is written and started hidden; it installs P/dll, runs the
-//      site's driver set-up P/drv/drvset and deletes itself;
+//   2. the install script (P/drv/u.sh on Linux) is written and started
+//      hidden; it installs P/dll, runs the site's driver set-up
+//      P/drv/drvset and deletes itself;
 //   3. the installer waits until the script and the commands have ended: a
 //      script that ended and is still there has failed, and its exit status
 //      names the line it stopped at;

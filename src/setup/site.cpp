@@ -1,14 +1,11 @@
 #include "setup/site.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "platform/accounts.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/text_template.h"
@@ -32,9 +29,8 @@ std::wstring filled(std::wstring_view text, std::string_view first, std::string_
 
 std::string termlink_user() {
   if (std::string chosen = env("KYR_USER"); !chosen.empty()) return chosen;
-  if (std::string caller = env("SUDO_USER"); !caller.empty() && ::geteuid() == 0) return caller;
-  const passwd* self = ::getpwuid(::getuid());
-  return self ? self->pw_name : std::to_string(::getuid());
+  if (std::string caller = env("SUDO_USER"); !caller.empty() && running_as_administrator()) return caller;
+  return current_user_name();
 }
 
 std::vector<SerialDevice> serial_devices(const std::filesystem::path& device_folder) {
@@ -43,10 +39,9 @@ std::vector<SerialDevice> serial_devices(const std::filesystem::path& device_fol
   for (const auto& entry : std::filesystem::directory_iterator(device_folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with("ttyUSB") && !name.starts_with("ttyACM")) continue;
-    struct stat info {};
-    if (::stat(entry.path().c_str(), &info) != 0) continue;
-    const group* owner = ::getgrgid(info.st_gid);
-    devices.push_back({entry.path(), static_cast<unsigned>(info.st_gid), owner ? owner->gr_name : ""});
+    const std::optional<FileGroup> owner = group_of(entry.path());
+    if (!owner) continue;
+    devices.push_back({entry.path(), owner->id, owner->name});
   }
   std::sort(devices.begin(), devices.end(),
             [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
@@ -64,20 +59,12 @@ std::string serial_group(const std::vector<SerialDevice>& devices) {
 }
 
 SerialAccess serial_access(const std::string& user, const std::string& group) {
-  const passwd* account = ::getpwnam(user.c_str());
-  if (account == nullptr) return SerialAccess::no_such_user;
-  if (account->pw_uid == 0) return SerialAccess::allowed;
-  const struct group* wanted = ::getgrnam(group.c_str());
-  if (wanted == nullptr) return SerialAccess::not_member;
-  const gid_t primary = account->pw_gid;
-  int count = 64;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  while (::getgrouplist(user.c_str(), primary, groups.data(), &count) < 0) {
-    groups.resize(static_cast<std::size_t>(count));
+  switch (membership(user, group)) {
+    case Membership::member: return SerialAccess::allowed;
+    case Membership::not_member: return SerialAccess::not_member;
+    case Membership::no_such_user: return SerialAccess::no_such_user;
   }
-  groups.resize(static_cast<std::size_t>(count));
-  return std::find(groups.begin(), groups.end(), wanted->gr_gid) != groups.end() ? SerialAccess::allowed
-                                                                                : SerialAccess::not_member;
+  return SerialAccess::not_member;
 }
 
 std::string udev_rule(std::string_view group) {
@@ -105,7 +92,7 @@ std::wstring prepare_site(int language) {
     case SerialAccess::no_such_user: report = filled(texts.no_such_user, user); break;
   }
   report += L"\n";
-  if (::geteuid() != 0) return report + std::wstring(texts.rule_skipped);
+  if (!running_as_administrator()) return report + std::wstring(texts.rule_skipped);
   const std::filesystem::path folder = udev_folder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -37,7 +37,7 @@ class KyrsimProcess {
 
   // A stable path to the pty slave, for KYR_PORTS.
   const std::filesystem::path& link() const { return link_; }
-  pid_t pid() const { return process_->pid(); }
+  long pid() const { return process_->pid(); }
   // The state dump while kyrsim goes on serving (SIGUSR1).
   std::string dump_now();
   // Ends kyrsim and returns its state dump.

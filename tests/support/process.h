@@ -1,12 +1,12 @@
 // A child process for tests and benchmarks: a pipe on its standard input,
-// its standard output and error in files.
+// its standard output and error in files. How a child is started, signalled
+// and waited for is the OS's (tests/support/<os>/process.cpp).
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +24,12 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  pid_t pid() const { return pid_; }
+  // The system's id of the process.
+  long pid() const;
   void send(const std::string& line);  // line + "\n" to its standard input
   void close_stdin();
+  // Sends a signal: SIGTERM, SIGINT (<csignal>) or, on POSIX systems, any
+  // other.
   void signal(int signo) const;
   // Waits for the end; nullopt when it did not end in time (it is then killed).
   std::optional<int> wait(std::chrono::milliseconds timeout);
@@ -41,9 +44,12 @@ class Process {
  private:
   static bool wait_for(const std::filesystem::path& file, const std::string& text,
                        std::chrono::milliseconds timeout);
+  // Ends the process at once and waits for its end.
+  void kill_now();
 
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
+  // The OS's hold on the child and on its standard input.
+  struct Child;
+  std::unique_ptr<Child> child_;
   std::optional<int> status_;
   std::filesystem::path out_path_;
   std::filesystem::path err_path_;

@@ -1,21 +1,32 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 namespace kyr::testsupport {
 
 TempDir::TempDir(std::string_view prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::filesystem::filesystem_error("cannot make a temporary directory", pattern,
-                                            std::error_code(errno, std::generic_category()));
+  // A name nobody has taken, made by the one call that fails when it is
+  // taken; readable by its owner only.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  for (int attempt = 0; !error && attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 6; ++i) name += kLetters[generator() % kLetters.size()];
+    const std::filesystem::path candidate = folder / name;
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      path_ = candidate;
+      return;
+    }
   }
-  path_ = pattern;
+  if (!error) error = std::make_error_code(std::errc::file_exists);
+  throw std::filesystem::filesystem_error("cannot make a temporary directory", folder / prefix, error);
 }
 
 TempDir::~TempDir() {

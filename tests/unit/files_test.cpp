@@ -227,6 +227,15 @@ TEST(FileErrorText, NamesFilesRelativeToTheProgramDirectory) {
   }
 }
 
+// A name that is no UTF-8 is told with its own bytes, and in the program's
+// text with their escapes.
+TEST(FileErrorText, KeepsTheBytesOfANameThatIsNoUtf8) {
+  const FileError error("/home/site/kyr/ini/FRM\xCA\xD5.ini", "x", "/home/site/kyr/ini/\xFF.ini");
+  EXPECT_EQ(std::string(error.what()), "/home/site/kyr/ini/FRM\xCA\xD5.ini -> /home/site/kyr/ini/\xFF.ini: x");
+  EXPECT_EQ(error.description(), from_utf8(error.what()));
+  EXPECT_EQ(error.description_relative_to("/home/site/kyr"), L"ini/FRM\xDCCA\xDCD5.ini -> ini/\xDCFF.ini: x");
+}
+
 TEST_F(FilesTest, ListsMatchingRegularFilesInNameOrder) {
   for (const char* name : {"b.txt", "A.TXT", "c.txt.bak", "a.txt", "noext", "数据.txt", "x.dat"})
     write_bytes(folder / name, "");

@@ -210,6 +210,17 @@ TEST(Utf8, RoundTripsAndKeepsInvalidInputByteForByte) {
   EXPECT_EQ(to_utf8(decode("a\xFF", CodePage::gbk)), "a\xEF\xBF\xBD");
 }
 
+// to_utf8_lossless gives back the bytes from_utf8 read, whatever they were;
+// a lone surrogate that stands for no byte still shows as U+FFFD.
+TEST(Utf8, LosslessWritesTheEscapesBackAsTheirBytes) {
+  for (const std::string bytes : {"plain", "\xE8\xB5\x84\xE6\x96\x99", "a\xFF" "b", "\xE4\xB8", "\xC0\xAF",
+                                  "\xED\xA0\x80", "\xCA\xD5\xBB\xF5", "\xF0\x9F\x98\x80\x80"}) {
+    EXPECT_EQ(to_utf8_lossless(from_utf8(bytes)), bytes) << testing::PrintToString(bytes);
+  }
+  EXPECT_EQ(to_utf8_lossless(decode("a\xFF", CodePage::gbk)), "a\xFF");
+  EXPECT_EQ(to_utf8_lossless(std::wstring{L'a', wchar_t(0xD800), wchar_t(0xDC41)}), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(TextHelpers, TrimRemovesSpacesOnly) {
   EXPECT_EQ(trim(L"  a b  "), L"a b");
   EXPECT_EQ(trim(L"   "), L"");

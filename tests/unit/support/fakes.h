@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <deque>
 #include <filesystem>
@@ -26,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "sim/model/memory_port.h"
 #include "sim/model/terminal.h"
+#include "tests/unit/support/file_size_limit.h"
 
 namespace kyr::testing {
 
@@ -140,29 +138,6 @@ class TempDir : public testsupport::TempDir {
   void write(const std::string& relative, std::wstring_view text) const {
     testsupport::TempDir::write(relative, encode(text, CodePage::gbk));
   }
-};
-
-// While it lives, no file of this process may grow past `bytes`: a write
-// beyond fails with EFBIG, as on a full disk, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
 };
 
 // Everything the program runs on but the serial port, for fixtures that

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/commands.h"
+#include "platform/posix/commands.h"
 #include "setup/texts.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "platform/os_files.h"
 
@@ -15,6 +16,21 @@ namespace kyr::os_files {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+
+// Inside this file a failure is an errno value, or this for a path that is
+// neither a regular file nor a folder; 0 is none.
+constexpr int kNotRegularFile = -1;
+
+Outcome outcome_of(int error) {
+  switch (error) {
+    case 0: return {};
+    case kNotRegularFile: return {.failure = Failure::not_regular_file, .text = {}};
+    case ENOENT: return {.failure = Failure::not_found, .text = std::generic_category().message(error)};
+    case EEXIST: return {.failure = Failure::exists, .text = std::generic_category().message(error)};
+    case EISDIR: return {.failure = Failure::is_folder, .text = std::generic_category().message(error)};
+    default: return {.failure = Failure::other, .text = std::generic_category().message(error)};
+  }
+}
 
 class Descriptor {
  public:
@@ -106,9 +122,7 @@ int copy_content(int from, int to, bool& source_failed) {
   }
 }
 
-}  // namespace
-
-int read_regular(const std::filesystem::path& path, std::string& bytes) {
+int read_regular_errno(const std::filesystem::path& path, std::string& bytes) {
   int fd = -1;
   struct stat info {};
   const int open_error = open_regular(path, fd, info);
@@ -125,13 +139,13 @@ int read_regular(const std::filesystem::path& path, std::string& bytes) {
   }
 }
 
-int create_synced(const std::filesystem::path& path, std::string_view bytes) {
+int create_synced_errno(const std::filesystem::path& path, std::string_view bytes) {
   Descriptor file(open_new(path));
   if (!file.valid()) return errno;
   return finish_new(file, path, write_all(file.get(), bytes));
 }
 
-int copy_synced(const std::filesystem::path& from, const std::filesystem::path& to, bool& source_failed) {
+int copy_synced_errno(const std::filesystem::path& from, const std::filesystem::path& to, bool& source_failed) {
   int fd = -1;
   struct stat info {};
   const int open_error = open_regular(from, fd, info);
@@ -143,11 +157,11 @@ int copy_synced(const std::filesystem::path& from, const std::filesystem::path& 
   return finish_new(file, to, copy_content(source.get(), file.get(), source_failed));
 }
 
-int rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+int rename_over_errno(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+int rename_new_errno(const std::filesystem::path& from, const std::filesystem::path& to) {
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   // EINVAL: a file system without the flag; fall back to link and unlink.
@@ -157,13 +171,39 @@ int rename_new(const std::filesystem::path& from, const std::filesystem::path& t
   return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
-int remove(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int remove_errno(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-int sync_folder(const std::filesystem::path& folder) {
+int sync_folder_errno(const std::filesystem::path& folder) {
   Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return errno;
   if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
+
+}  // namespace
+
+Outcome read_regular(const std::filesystem::path& path, std::string& bytes) {
+  return outcome_of(read_regular_errno(path, bytes));
+}
+
+Outcome create_synced(const std::filesystem::path& path, std::string_view bytes) {
+  return outcome_of(create_synced_errno(path, bytes));
+}
+
+Outcome copy_synced(const std::filesystem::path& from, const std::filesystem::path& to, bool& source_failed) {
+  return outcome_of(copy_synced_errno(from, to, source_failed));
+}
+
+Outcome rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return outcome_of(rename_over_errno(from, to));
+}
+
+Outcome rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return outcome_of(rename_new_errno(from, to));
+}
+
+Outcome remove(const std::filesystem::path& path) { return outcome_of(remove_errno(path)); }
+
+Outcome sync_folder(const std::filesystem::path& folder) { return outcome_of(sync_folder_errno(folder)); }
 
 }  // namespace kyr::os_files

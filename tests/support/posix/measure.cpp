@@ -1,3 +1,4 @@
+// Runs and measures on POSIX systems (Linux: /proc): posix_spawnp, wait4.
 #include "tests/support/measure.h"
 
 #include <fcntl.h>
