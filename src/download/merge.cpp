@@ -14,7 +14,6 @@ namespace kyr {
 
 namespace {
 
-constexpr std::size_t kIdentifierStart = 4;  // after "READ"
 constexpr std::size_t kIdentifierLength = 999;
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -136,9 +135,8 @@ std::string merge_contents(const std::vector<std::string>& contents, bool has_ti
   return merged;
 }
 
-void merge_downloads(State& state) {
-  const std::wstring id = state.command_line.substr(
-      std::min(kIdentifierStart, state.command_line.size()), kIdentifierLength);
+void merge_downloads(State& state, std::wstring_view argument) {
+  const std::wstring id(argument.substr(0, kIdentifierLength));
   const DataSettings settings(state);
   const std::wstring file_entry = settings.file_entry(id);
   const std::wstring read_name = output_base_name(file_entry, id);
@@ -160,12 +158,13 @@ void merge_downloads(State& state) {
   for (const std::wstring& name : names) delete_file(download_dir / path_of(name));
 }
 
-void read_command(State& state) {
+Outcome read_command(State& state, const RunContext& run) {
   try {
-    merge_downloads(state);
+    merge_downloads(state, run.argument);
   } catch (const FileError& error) {
     throw OperationError{std::wstring(tr(state, texts::error_title)), describe(state, error)};
   }
+  return {};
 }
 
 }  // namespace kyr

@@ -161,7 +161,7 @@ void search_rtn(State& state) {
   state.form.search_again = true;
 }
 
-void set_rtn(State& state) {
+void set_rtn(State& state, const RunContext& run) {
   SerialPort& port = state.io.MSComm1;
   // Whether it left is told by the acknowledgement at the new speed.
   write_line(state, L"U0115200");
@@ -182,18 +182,18 @@ void set_rtn(State& state) {
     throw OperationError{std::wstring(tr(state, texts::error_title)),
                          std::wstring(tr(state, texts::speed_change_failed))};
   }
-  if (!state.command_given()) caption_msg(state);
-  init_rtn(state);
+  if (!run.unattended) caption_msg(state);
+  init_rtn(state, run);
 }
 
-void init_rtn(State& state) {
+void init_rtn(State& state, const RunContext& run) {
   state.settings.ini_path = state.program_path(L"ini/sys.ini");
   if (!read_ini(state, L"System", L"YEAR", L"").empty()) {
     start_terminal(state);
     state.link.reads_hex = true;
   }
   state.form.link_up = true;
-  if (!state.profile.buttons_for_command_word && state.command_given()) return;
+  if (!state.profile.buttons_for_command_word && run.unattended) return;
   state.io.window.set_label_visible(false);
   bt_dis(state);
 }

@@ -205,13 +205,13 @@ void show(State& state, std::wstring_view text) {
 
 }  // namespace
 
-void sys_Click(State& state) { sys_rtn(state); }
+Outcome sys_Click(State& state, const RunContext& run) { return sys_rtn(state, run); }
 
-void sys_rtn(State& state) {
+Outcome sys_rtn(State& state, const RunContext& run) {
   Window& window = state.io.window;
-  if (!state.command_given()) {
+  if (!run.unattended) {
     const auto answer = window.input_box(tr(state, texts::system_question), tr(state, texts::system_title), L"");
-    if (!answer || to_upper(*answer) != texts::kConfirmationCode) return;
+    if (!answer || to_upper(*answer) != texts::kConfirmationCode) return {};
   }
   show_status(state, tr(state, texts::system_updating));
   bt_hide(state);
@@ -233,12 +233,10 @@ void sys_rtn(State& state) {
   }
   sender.send(kUpdateEnd);
 
-  if (!state.command_given()) {
-    window.message_box(BoxIcon::information, tr(state, texts::info_title), tr(state, texts::system_done));
-    bt_dis(state);
-    window.do_events();
-    caption_msg(state);
-  }
+  return {.title = std::wstring(tr(state, texts::info_title)),
+          .text = std::wstring(tr(state, texts::system_done)),
+          .buttons_back = true,
+          .afterwards = caption_msg};
 }
 
 }  // namespace kyr

@@ -9,12 +9,15 @@
 // with the progress in the status text and the bar.
 #pragma once
 
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
 
-// The sys button: the update and nothing else.
-void sys_Click(State& state);
-void sys_rtn(State& state);
+// The sys button and the SYSTEM command word: the update and nothing else.
+// Asks for the code only when a person started it; a wrong or cancelled
+// answer sends nothing and changes nothing on the screen.
+Outcome sys_Click(State& state, const RunContext& run);
+Outcome sys_rtn(State& state, const RunContext& run);
 
 }  // namespace kyr
