@@ -6,8 +6,6 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "session/shared.h"
-#include "session/texts.h"
 #include "session/data_settings.h"
 
 namespace kyr {
@@ -159,11 +157,7 @@ void merge_downloads(State& state, std::wstring_view argument) {
 }
 
 Outcome read_command(State& state, const RunContext& run) {
-  try {
-    merge_downloads(state, run.argument);
-  } catch (const FileError& error) {
-    throw OperationError{std::wstring(tr(state, texts::error_title)), describe(state, error)};
-  }
+  merge_downloads(state, run.argument);
   return {};
 }
 

@@ -37,8 +37,8 @@ namespace kyr {
 // program directory is the user's text); never ends the program.
 void merge_downloads(State& state, std::wstring_view argument);
 
-// The READ command word: merge_downloads for its argument; a failure is an
-// OperationError with the system's description.
+// The READ command word: merge_downloads for its argument. A failure is the
+// FileError, which the frame reports with the system's description.
 Outcome read_command(State& state, const RunContext& run);
 
 // The download files of an output name in data\download, in name order.

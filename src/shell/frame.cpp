@@ -9,6 +9,7 @@
 #include "session/shared.h"
 #include "session/texts.h"
 #include "shell/operations.h"
+#include "sysupdate/sysupdate.h"
 
 namespace kyr {
 
@@ -79,6 +80,8 @@ OperationError current_failure(const State& state) {
     throw;
   } catch (const OperationError& failure) {
     return failure;
+  } catch (const sysupdate::RefusedValue& refused) {
+    return OperationError{std::wstring(kOperationErrorTitle), refusal_text(state, refused)};
   } catch (const FileError& failure) {
     return error(describe(state, failure));
   } catch (const LinkLost&) {

@@ -73,8 +73,10 @@ bool unattended(const State& state);
 [[noreturn]] void report_failure(State& state, const OperationError& failure);
 
 // The exception being handled as the failure to report: an OperationError as
-// it is, a file failure with its file named relative to the program folder,
-// anything else with the system's or the library's description.
+// it is, a file failure with its file named relative to the program folder, a
+// settings value the system update refused with its file, key and value, a
+// lost link and memory running out in the program's words, anything else
+// with the system's or the library's description.
 OperationError current_failure(const State& state);
 
 // Ends the program without an outcome line (exit status 3), telling the

@@ -91,6 +91,8 @@ std::wstring byte_codes(std::wstring_view text, CodePage cp) {
   return codes;
 }
 
+}  // namespace
+
 std::wstring refusal_text(const State& state, const RefusedValue& refused) {
   using Problem = RefusedValue::Problem;
   std::wstring why;
@@ -112,6 +114,8 @@ std::wstring refusal_text(const State& state, const RefusedValue& refused) {
   }
   return L"ini/" + refused.file + L" " + refused.key + L"=" + shown_value(refused.value) + L": " + why;
 }
+
+namespace {
 
 // A listed form file's text. One that cannot be read stops the update before
 // anything is sent: sent as an empty form, it would wipe the form on the
@@ -146,28 +150,25 @@ CompiledUpdate compile_update(State& state) {
   const IniFile no_file;
   const IniFile& ip_ini = state.profile.network_block ? ini_file(state, L"ip.ini") : no_file;
   const std::wstring users = text_of(state, ini_path(state, L"user.txt"));
-  try {
-    CompiledUpdate update;
-    update.settings = sysupdate::settings_update_lines({
-        .sys_ini = sys_ini,
-        .file_ini = file_ini,
-        .ip_ini = ip_ini,
-        .user_text = users,
-        .term_id = state.link.term_id,
-        .current_year = state.io.clock.now().year,
-        .cp = state.code_page,
-        .older_build = !state.profile.network_block,
-        .reads_hex = state.link.reads_hex,
-    });
-    update.forms = compile_forms(state, {.ts = sysupdate::ts_text(sys_ini),
-                                         .data_names = state.settings.data_names,
-                                         .cp = state.code_page,
-                                         .mov_series = state.profile.form_mov_series});
-    update.check(state.code_page);
-    return update;
-  } catch (const RefusedValue& refused) {
-    refuse(refusal_text(state, refused));
-  }
+  // A value that cannot be sent is a RefusedValue; the frame names it.
+  CompiledUpdate update;
+  update.settings = sysupdate::settings_update_lines({
+      .sys_ini = sys_ini,
+      .file_ini = file_ini,
+      .ip_ini = ip_ini,
+      .user_text = users,
+      .term_id = state.link.term_id,
+      .current_year = state.io.clock.now().year,
+      .cp = state.code_page,
+      .older_build = !state.profile.network_block,
+      .reads_hex = state.link.reads_hex,
+  });
+  update.forms = compile_forms(state, {.ts = sysupdate::ts_text(sys_ini),
+                                       .data_names = state.settings.data_names,
+                                       .cp = state.code_page,
+                                       .mov_series = state.profile.form_mov_series});
+  update.check(state.code_page);
+  return update;
 }
 
 // Sends the lines, each acknowledged or, the first half of a definition,

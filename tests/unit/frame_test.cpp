@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/serial_port.h"
 #include "support/fakes.h"
+#include "sysupdate/update_lines.h"
 
 namespace kyr::testing {
 namespace {
@@ -21,6 +22,7 @@ struct FailureCase {
   std::string name;
   std::function<void()> fail;
   std::wstring text;
+  std::wstring title = L"错误讯息";
   friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -35,7 +37,7 @@ TEST_P(FrameFailure, CommandWordWritesTheErrorLine) {
 TEST_P(FrameFailure, InteractiveRunShowsTheErrorBox) {
   EXPECT_EQ(run(GetParam().fail), ExitStatus::no_outcome);
   ASSERT_EQ(window.boxes.size(), 1u);
-  EXPECT_EQ(window.boxes[0].title, L"错误讯息");
+  EXPECT_EQ(window.boxes[0].title, GetParam().title);
   EXPECT_EQ(window.boxes[0].text, GetParam().text);
   EXPECT_EQ(msg(), "<none>");
 }
@@ -47,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
                     L"x: Broken pipe"},
         FailureCase{"Port", [] { throw PortError("COM3: busy"); }, L"COM3: busy"},
         FailureCase{"LinkLost", [] { throw LinkLost("gone"); }, L"连线意外终止!"},
+        // A settings value the system update cannot send, named so the site
+        // can mend it.
+        FailureCase{"RefusedValue",
+                    [] {
+                      throw sysupdate::RefusedValue{L"sys.ini", L"[Message] 1", L"a\nb",
+                                                    sysupdate::RefusedValue::Problem::line_feed};
+                    },
+                    L"ini/sys.ini [Message] 1=a<0A>b: 含有字元 0A, 无法传送", L"error"},
         FailureCase{"OutOfMemory", [] { throw std::bad_alloc(); }, L"记忆体不足!"},
         FailureCase{"AnyException", [] { throw std::logic_error("vector::at"); }, L"vector::at"},
         FailureCase{"NotAnException", [] { throw 42; }, L"程式内部错误!"}),
