@@ -61,9 +61,8 @@ void require_cell(const State& state, double value, std::wstring_view what) {
 void pass_link_options(State& state) {
   const std::filesystem::path zol = state.program_path(L"zol.ini");
   if (!file_exists(zol)) return;
-  state.settings.ini_path = zol;
-  const double wifi = number_value(read_ini(state, L"System", L"WIFI", L""));
-  const double link = number_value(read_ini(state, L"System", L"LINK", L""));
+  const double wifi = number_value(read_ini(state, zol, L"System", L"WIFI", L""));
+  const double link = number_value(read_ini(state, zol, L"System", L"LINK", L""));
   require_cell(state, wifi, L"zol.ini WIFI");
   require_cell(state, link, L"zol.ini LINK");
   send_line(state, decimal_text(wifi) + L" " + decimal_text(link) + L" LINK ECHO");
@@ -187,8 +186,7 @@ void set_rtn(State& state, const RunContext& run) {
 }
 
 void init_rtn(State& state, const RunContext& run) {
-  state.settings.ini_path = state.program_path(L"ini/sys.ini");
-  if (!read_ini(state, L"System", L"YEAR", L"").empty()) {
+  if (!read_ini(state, state.program_path(L"ini/sys.ini"), L"System", L"YEAR", L"").empty()) {
     start_terminal(state);
     state.link.reads_hex = true;
   }

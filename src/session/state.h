@@ -123,11 +123,9 @@ struct LinkState {
   StreamDecoder rx_decoder{CodePage::gbk};
 };
 
-// Settings files: the file read_ini reads, the files parsed during the
-// operation under way (dropped when the next one starts), and the data
-// layout's separators.
+// Settings files: the files parsed during the operation under way (dropped
+// when the next one starts), and the data layout's separators.
 struct SettingsState {
-  std::filesystem::path ini_path;
   IniCache ini_cache;
   std::wstring data_names;
   std::wstring field_sep;

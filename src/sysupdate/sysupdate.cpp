@@ -30,7 +30,6 @@ const UpdateLine kFormAreaStart{L"4000 I! 3000 J! 4000 K! ECHO"};
 const UpdateLine kUpdateEnd{L"TMSGCLS TOK ECHO"};
 
 struct FormUpdate {
-  std::filesystem::path path;
   std::wstring name;
   UpdateLines lines;
 };
@@ -55,12 +54,12 @@ struct CompiledUpdate {
   }
 };
 
-std::filesystem::path ini_path(const State& state, std::wstring_view name) {
+std::filesystem::path in_ini_folder(const State& state, std::wstring_view name) {
   return state.program_path(L"ini/" + std::wstring(name));
 }
 
 const IniFile& ini_file(State& state, std::wstring_view name) {
-  return state.settings.ini_cache.file(ini_path(state, name), state.code_page);
+  return state.settings.ini_cache.file(in_ini_folder(state, name), state.code_page);
 }
 
 // A settings file's text; a missing one is empty (and stays missing).
@@ -138,7 +137,7 @@ std::vector<FormUpdate> compile_forms(State& state, const sysupdate::FormContext
   for (const sysupdate::FormFile& file :
        sysupdate::frm_list(list_files(folder, L"*.ini", FileKinds::all_but_folders))) {
     const std::filesystem::path path = folder / path_of(file.name);
-    forms.push_back({path, file.name, sysupdate::compile_form_file(file, form_text(state, path), context)});
+    forms.push_back({file.name, sysupdate::compile_form_file(file, form_text(state, path), context)});
   }
   return forms;
 }
@@ -149,7 +148,7 @@ CompiledUpdate compile_update(State& state) {
   // The older build never reads ip.ini.
   const IniFile no_file;
   const IniFile& ip_ini = state.profile.network_block ? ini_file(state, L"ip.ini") : no_file;
-  const std::wstring users = text_of(state, ini_path(state, L"user.txt"));
+  const std::wstring users = text_of(state, in_ini_folder(state, L"user.txt"));
   // A value that cannot be sent is a RefusedValue; the frame names it.
   CompiledUpdate update;
   update.settings = sysupdate::settings_update_lines({
@@ -228,7 +227,6 @@ Outcome sys_rtn(State& state, const RunContext& run) {
   sender.send(update.settings);
   sender.send(kFormAreaStart);
   for (const FormUpdate& form : update.forms) {
-    state.settings.ini_path = form.path;
     show(state, form.name + L"\r\n" + std::wstring(tr(state, texts::updating_form)));
     sender.send(form.lines);
   }
