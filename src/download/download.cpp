@@ -33,8 +33,6 @@ constexpr int kBlockProgressEvery = 50;
 // records.
 constexpr std::size_t kMapProgressEvery = 256;
 
-bool stamped_download(const State& state) { return to_upper(state.command_line) == L"DOWNLOAD#"; }
-
 // The master text for the column codes 101..300: the upload's prepared copy
 // of the main lookup file; the older build reads the lookup file itself, and
 // only when [File] 9999 and 9998 together hold a ",". Either is cut into
@@ -171,7 +169,8 @@ ColumnSettings column_settings(State& state, const DataSettings& settings, const
 
 // The file's text mapped, cut to its widths and written, then its backup
 // (the mapped text without widths).
-void write_file(State& state, const DataSettings& settings, ColumnSettings& columns, OutputFile& file) {
+void write_file(State& state, const DataSettings& settings, ColumnSettings& columns, OutputFile& file,
+                DownloadMode mode) {
   std::erase(file.text, L'\0');
   columns.progress = [&state, &file](std::size_t index) {
     if (index % kMapProgressEvery != 0) return;
@@ -183,7 +182,7 @@ void write_file(State& state, const DataSettings& settings, ColumnSettings& colu
   const std::wstring fix_spec = settings.fix_spec(file.id);
   const EncodedFile encoded = encode_file(file.text, file.entry, columns, {fix_spec, settings.fix_right()}, state.code_page);
   file.text = {};
-  if (stamped_download(state)) {
+  if (mode == DownloadMode::stamped) {
     write_stamped_file(state.program_path(L"data/download"), file.name, state.io.clock.now(), encoded.file());
   } else {
     write_bytes(state.program_path(L"data/" + file.name + L".txt"), encoded.file());
@@ -251,7 +250,7 @@ std::wstring done_text(const State& state, const std::vector<OutputFile>& files,
 
 void post_rtn(State& state) { run_site_program(state, L"post.exe", tr(state, texts::postprocessing)); }
 
-void dl_Click(State& state) {
+Outcome dl_Click(State& state, const RunContext& run, DownloadMode mode) {
   const DataSettings settings(state);
   settings.build_separators(state.profile.download_section ? SeparatorKeys::download_first : SeparatorKeys::file);
   const MasterIndex master = load_master(state, settings);
@@ -273,16 +272,16 @@ void dl_Click(State& state) {
   for (ReceivedFile& file : received.files) subtotal(state, settings, file);
   std::vector<OutputFile> files = name_files(state, settings, received);
 
-  if (!stamped_download(state)) delete_old_data_files(state);
+  if (mode == DownloadMode::data_files) delete_old_data_files(state);
   ColumnSettings columns = column_settings(state, settings, master);
   RememberedFailure failure(state);
-  for (OutputFile& file : files) failure.run([&] { write_file(state, settings, columns, file); });
+  for (OutputFile& file : files) failure.run([&] { write_file(state, settings, columns, file, mode); });
   failure.run([&] { write_unfiled(state, unfiled); });
   state.io.window.set_progress(0, 0);
   failure.report(kRuntimeErrorTitle);
   // msg.txt will say "OK" to the calling program as ever; the line beside
   // it says where the records of no file went.
-  if (state.command_given() && unfiled.records > 0) state.io.system.tell_caller(unfiled_line(state, unfiled));
+  if (run.unattended && unfiled.records > 0) state.io.system.tell_caller(unfiled_line(state, unfiled));
   report_unstored(state, received);
   if (replies.plus_store_cut) refuse(std::wstring(tr(state, texts::plus_store_cut)));
 
@@ -290,13 +289,12 @@ void dl_Click(State& state) {
   if (settings.clears_terminal()) clear_terminal_data(state, NumberBase::already_hex);
   if (state.profile.site_programs && settings.post_enabled()) post_rtn(state);
 
-  if (!state.command_given()) {
-    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title), done_text(state, files, unfiled));
-    bt_dis(state);
-    state.io.window.do_events();
-    state.io.processes.open_folder(state.program_path(L"data"));
-    delete_rtn(state);
-  }
+  // Pruning old backups follows a download a person watched.
+  return {.title = std::wstring(tr(state, texts::info_title)),
+          .text = done_text(state, files, unfiled),
+          .buttons_back = true,
+          .folder = state.program_path(L"data"),
+          .afterwards = [](State& after) { delete_rtn(after); }};
 }
 
 }  // namespace kyr

@@ -24,12 +24,19 @@
 // records left in place.
 #pragma once
 
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
 
+// Where the files go: data\<name>.txt, the data folder emptied first of its
+// other .txt files (the dl button, DOWNLOAD); or each a new file
+// data\download\<name><yyyymmdd>_<hhmmss>.txt beside those of earlier runs,
+// for READ to merge (DOWNLOAD#).
+enum class DownloadMode { data_files, stamped };
+
 // The dl button, DOWNLOAD and DOWNLOAD#.
-void dl_Click(State& state);
+Outcome dl_Click(State& state, const RunContext& run, DownloadMode mode);
 
 // Runs post.exe in the program directory and waits for it with the window
 // alive; a program that cannot be started is skipped silently.

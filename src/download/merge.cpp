@@ -6,15 +6,12 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "session/shared.h"
-#include "session/texts.h"
 #include "session/data_settings.h"
 
 namespace kyr {
 
 namespace {
 
-constexpr std::size_t kIdentifierStart = 4;  // after "READ"
 constexpr std::size_t kIdentifierLength = 999;
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -136,9 +133,8 @@ std::string merge_contents(const std::vector<std::string>& contents, bool has_ti
   return merged;
 }
 
-void merge_downloads(State& state) {
-  const std::wstring id = state.command_line.substr(
-      std::min(kIdentifierStart, state.command_line.size()), kIdentifierLength);
+void merge_downloads(State& state, std::wstring_view argument) {
+  const std::wstring id(argument.substr(0, kIdentifierLength));
   const DataSettings settings(state);
   const std::wstring file_entry = settings.file_entry(id);
   const std::wstring read_name = output_base_name(file_entry, id);
@@ -160,12 +156,9 @@ void merge_downloads(State& state) {
   for (const std::wstring& name : names) delete_file(download_dir / path_of(name));
 }
 
-void read_command(State& state) {
-  try {
-    merge_downloads(state);
-  } catch (const FileError& error) {
-    throw OperationError{std::wstring(tr(state, texts::error_title)), describe(state, error)};
-  }
+Outcome read_command(State& state, const RunContext& run) {
+  merge_downloads(state, run.argument);
+  return {};
 }
 
 }  // namespace kyr

@@ -27,18 +27,19 @@
 #include <string_view>
 #include <vector>
 
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
 
-// The merge of the identifier named by the command line from its fifth
-// character on. Throws FileError (its description_relative_to the program
-// directory is the user's text); never ends the program.
-void merge_downloads(State& state);
+// The merge of the identifier that follows READ on the command line (its
+// first 999 characters). Throws FileError (its description_relative_to the
+// program directory is the user's text); never ends the program.
+void merge_downloads(State& state, std::wstring_view argument);
 
-// merge_downloads for the command line; a failure is an OperationError with
-// the system's description.
-void read_command(State& state);
+// The READ command word: merge_downloads for its argument. A failure is the
+// FileError, which the frame reports with the system's description.
+Outcome read_command(State& state, const RunContext& run);
 
 // The download files of an output name in data\download, in name order.
 // Throws FileError when the folder is missing or cannot be read.

@@ -13,17 +13,17 @@ constexpr int kLargeFlashType = 8;
 
 }  // namespace
 
-void del_Click(State& state) {
+Outcome del_Click(State& state, const RunContext& /*run*/) {
   Window& window = state.io.window;
   // Clear data has no command word: whoever starts it answers the question.
   const auto answer = window.input_box(tr(state, texts::clear_question), tr(state, texts::clear_title), L"");
-  if (!answer || to_upper(*answer) != texts::kConfirmationCode) return;
+  if (!answer || to_upper(*answer) != texts::kConfirmationCode) return {};
   // The label is hidden while the buttons are shown; show it for the wait.
   window.set_label_visible(true);
   show_status(state, tr(state, texts::clearing));
   clear_terminal_data(state, NumberBase::set_hex);
   window.set_label_visible(false);
-  window.message_box(BoxIcon::information, tr(state, texts::info_title), tr(state, texts::clear_done));
+  return {.title = std::wstring(tr(state, texts::info_title)), .text = std::wstring(tr(state, texts::clear_done))};
 }
 
 void clear_terminal_data(State& state, NumberBase base) {

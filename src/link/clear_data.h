@@ -1,13 +1,19 @@
 // Clearing the terminal's collected records.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
 
-// The clear-data button: after the confirmation code, empties the terminal's record store and data area and
-// says so. A wrong or cancelled answer sends nothing.
-void del_Click(State& state);
+// The clear-data button: after the confirmation code, empties the terminal's
+// record store and data area and says so; the buttons stay as they are. A
+// wrong or cancelled answer sends nothing.
+Outcome del_Click(State& state, const RunContext& run);
 
 // Whether the terminal is in hexadecimal already: the download has set it;
 // the clear-data button has to.

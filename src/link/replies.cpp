@@ -31,7 +31,8 @@ class Deadline {
 };
 
 // One poll: what arrived, decoded. A port that is not open or fails is a
-// lost link: after the search nothing closes it on purpose.
+// lost link: after the search nothing closes it on purpose. A LinkLost from
+// the port goes to the frame, which says the same.
 std::wstring poll(State& state, Deadline& deadline) {
   SerialPort& port = state.io.MSComm1;
   deadline.count_poll();
@@ -40,8 +41,6 @@ std::wstring poll(State& state, Deadline& deadline) {
     port.wait_input(kPollWait);
     state.io.window.do_events();
     return state.link.rx_decoder.feed(port.input());
-  } catch (const LinkLost&) {
-    link_lost(state);
   } catch (const PortError&) {
     link_lost(state);
   }

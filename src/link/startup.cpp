@@ -60,9 +60,8 @@ void require_cell(const State& state, double value, std::wstring_view what) {
 void pass_link_options(State& state) {
   const std::filesystem::path zol = state.program_path(L"zol.ini");
   if (!file_exists(zol)) return;
-  state.settings.ini_path = zol;
-  const double wifi = number_value(read_ini(state, L"System", L"WIFI", L""));
-  const double link = number_value(read_ini(state, L"System", L"LINK", L""));
+  const double wifi = number_value(read_ini(state, zol, L"System", L"WIFI", L""));
+  const double link = number_value(read_ini(state, zol, L"System", L"LINK", L""));
   require_cell(state, wifi, L"zol.ini WIFI");
   require_cell(state, link, L"zol.ini LINK");
   send_line(state, decimal_text(wifi) + L" " + decimal_text(link) + L" LINK ECHO");
@@ -160,7 +159,7 @@ void search_rtn(State& state) {
   state.form.search_again = true;
 }
 
-void set_rtn(State& state) {
+void set_rtn(State& state, const RunContext& run) {
   SerialPort& port = state.io.MSComm1;
   // Whether it left is told by the acknowledgement at the new speed.
   write_line(state, L"U0115200");
@@ -181,18 +180,17 @@ void set_rtn(State& state) {
     throw OperationError{std::wstring(tr(state, texts::error_title)),
                          std::wstring(tr(state, texts::speed_change_failed))};
   }
-  if (!state.command_given()) caption_msg(state);
-  init_rtn(state);
+  if (!run.unattended) caption_msg(state);
+  init_rtn(state, run);
 }
 
-void init_rtn(State& state) {
-  state.settings.ini_path = state.program_path(L"ini/sys.ini");
-  if (!read_ini(state, L"System", L"YEAR", L"").empty()) {
+void init_rtn(State& state, const RunContext& run) {
+  if (!read_ini(state, state.program_path(L"ini/sys.ini"), L"System", L"YEAR", L"").empty()) {
     start_terminal(state);
     state.link.reads_hex = true;
   }
   state.form.link_up = true;
-  if (!state.profile.buttons_for_command_word && state.command_given()) return;
+  if (!state.profile.buttons_for_command_word && run.unattended) return;
   state.io.window.set_label_visible(false);
   bt_dis(state);
 }

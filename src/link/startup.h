@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
@@ -25,10 +26,12 @@ inline constexpr double kLowestAssignableId = 100000000;
 // search_again when none did.
 void search_rtn(State& state);
 // Speed change, then init_rtn. Ends the program when the terminal does not
-// answer at the new speed.
-void set_rtn(State& state);
-// The start-up sequence; ends with the buttons shown (bt_dis).
-void init_rtn(State& state);
+// answer at the new speed. The title shows the new speed only when a person
+// is at the screen.
+void set_rtn(State& state, const RunContext& run);
+// The start-up sequence; ends with the buttons shown (bt_dis), which the
+// older build leaves hidden for a command word.
+void init_rtn(State& state, const RunContext& run);
 
 // "DECIMAL 2026 12 06 23 49 25 0 RTC HEX ECHO" for that moment (Sunday).
 std::wstring clock_line(const LocalTime& t);

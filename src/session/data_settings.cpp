@@ -51,16 +51,10 @@ std::wstring separator_text(std::wstring_view codes, CodePage cp) {
   return text;
 }
 
-DataSettings::DataSettings(State& state)
-    : state_(state), path_(state.program_path(L"ini/file.ini")) {
-  state_.settings.ini_path = path_;
-}
+DataSettings::DataSettings(State& state) : state_(state), path_(state.program_path(L"ini/file.ini")) {}
 
 std::wstring DataSettings::value(std::wstring_view section, std::wstring_view key) const {
-  // Another reader (sys.ini, a form file) may have pointed ini_path elsewhere
-  // since; a download asks per record, so only assign when it differs.
-  if (state_.settings.ini_path.native() != path_.native()) state_.settings.ini_path = path_;
-  return read_ini(state_, section, key, L"");
+  return read_ini(state_, path_, section, key, L"");
 }
 
 std::int64_t DataSettings::whole_item(std::wstring_view section, std::wstring_view key, std::size_t index) const {

@@ -51,7 +51,7 @@ enum class SeparatorKeys { file, download_first };
 
 class DataSettings {
  public:
-  // Points ini_path at ini\file.ini.
+  // The settings of ini\file.ini under the state's program folder.
   explicit DataSettings(State& state);
 
   // Any key, trimmed; empty when missing.

@@ -13,7 +13,6 @@ void bt_dis(State& state) {
   for (Button button : {Button::ul, Button::dl, Button::sys}) {
     window.set_button_left(button, kButtonShownLeft);
   }
-  // Leaves ini_path at ini\file.ini.
   if (state.form.service_mode || !DataSettings(state).clears_terminal()) {
     window.set_button_left(Button::del, kButtonShownLeft);
   }

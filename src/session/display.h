@@ -6,8 +6,7 @@
 namespace kyr {
 
 // End of an operation: hides the status label, shows ul, dl and sys, and del
-// in service mode or when [File] CLTOT of ini\file.ini is exactly "0". Leaves
-// ini_path at that file.
+// in service mode or when [File] CLTOT of ini\file.ini is exactly "0".
 void bt_dis(State& state);
 // Start of an operation: shows the status label, hides the four buttons.
 void bt_hide(State& state);

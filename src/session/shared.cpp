@@ -14,10 +14,10 @@ std::filesystem::path State::program_path(std::wstring_view relative) const {
   return program_dir / path_of(relative);
 }
 
-std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
-                      std::wstring_view default_value) {
-  const IniFile& file = state.settings.ini_cache.file(state.settings.ini_path, state.code_page);
-  return trim(file.get(section, key, default_value));
+std::wstring read_ini(State& state, const std::filesystem::path& file, std::wstring_view section,
+                      std::wstring_view key, std::wstring_view default_value) {
+  const IniFile& parsed = state.settings.ini_cache.file(file, state.code_page);
+  return trim(parsed.get(section, key, default_value));
 }
 
 std::wstring load_text(const State& state, const std::filesystem::path& path) {

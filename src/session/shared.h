@@ -13,11 +13,10 @@
 
 namespace kyr {
 
-// The key's value from the file named by settings.ini_path, trimmed; the
-// default when the file, section or key is missing; cut to 254 bytes. Each
-// file is parsed once per operation.
-std::wstring read_ini(State& state, std::wstring_view section, std::wstring_view key,
-                      std::wstring_view default_value);
+// The key's value from the file, trimmed; the default when the file, section
+// or key is missing; cut to 254 bytes. Each file is parsed once per operation.
+std::wstring read_ini(State& state, const std::filesystem::path& file, std::wstring_view section,
+                      std::wstring_view key, std::wstring_view default_value);
 
 // The whole file as text without NUL characters (the older build keeps them),
 // read as editors save it (platform/text_file.h: a byte-order mark, LF or CR

@@ -123,11 +123,9 @@ struct LinkState {
   StreamDecoder rx_decoder{CodePage::gbk};
 };
 
-// Settings files: the file read_ini reads, the files parsed during the
-// operation under way (dropped when the next one starts), and the data
-// layout's separators.
+// Settings files: the files parsed during the operation under way (dropped
+// when the next one starts), and the data layout's separators.
 struct SettingsState {
-  std::filesystem::path ini_path;
   IniCache ini_cache;
   std::wstring data_names;
   std::wstring field_sep;
@@ -139,7 +137,8 @@ struct State {
 
   Devices io;
   VariantProfile profile;
-  std::wstring command_line;   // the text after the program name, unchanged
+  // The text after the program name, unchanged. Only the frame reads it.
+  std::wstring command_line;
   std::filesystem::path program_dir;
 
   // The language: texts and the code page of every file and of the line.
@@ -150,7 +149,6 @@ struct State {
   LinkState link;
   SettingsState settings;
 
-  bool command_given() const { return !command_line.empty(); }
   // A path under the program directory, from its parts ("ini", "file.ini").
   std::filesystem::path program_path(std::wstring_view relative) const;
 };

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "download/merge.h"
 #include "link/startup.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -21,10 +20,6 @@ namespace {
 constexpr int kSearchInterval = 300;
 constexpr int kLangTaiwan = 1028;
 constexpr int kFirstValidYear = 2012;
-
-bool starts_with_read(std::wstring_view command_line) {
-  return command_line.size() >= 4 && iequals(command_line.substr(0, 4), L"READ");
-}
 
 // The previous run's outcome must not be read as this run's. A program
 // folder that is missing, or a msg.txt that cannot go, leaves no way to tell
@@ -71,10 +66,8 @@ void Form_Load(State& state) {
   delete_old_outcome(state);
   remove_leftovers(state);
 
-  if (starts_with_read(state.command_line)) {
-    read_command(state);
-    exit_msg(state, L"OK");
-  }
+  // READ needs no terminal: it ends the run here.
+  run_command_word(state, Stage::before_search);
 
   if (state.io.clock.now().year < kFirstValidYear) {
     throw OperationError{std::wstring(tr(state, texts::error_title)),
@@ -100,7 +93,7 @@ void Timer1_Timer(State& state) {
   if (window.timer_interval() == kFoundSignalInterval) {
     window.set_timer_interval(0);
     if (state.profile.hides_label_when_found) window.set_label_visible(false);
-    set_rtn(state);
+    set_rtn(state, RunContext{.unattended = unattended(state)});
     dispatch_command(state);
     return;
   }
@@ -121,17 +114,7 @@ void Form_DblClick(State& state) {
 
 void Form_Unload(State& state) { exit_msg(state, L"CLOSE"); }
 
-void dispatch_command(State& state) {
-  if (!state.command_given()) return;
-  const std::wstring word = to_upper(state.command_line);
-  for (const Operation& operation : operations()) {
-    if (!operation.command_word.empty() && word == operation.command_word) {
-      run_operation(state, operation, Start::command_word);
-      return;
-    }
-  }
-  exit_msg(state, L"OK");
-}
+void dispatch_command(State& state) { run_command_word(state, Stage::after_startup); }
 
 void Form1::on_timer() {
   report_failures(state_, [this] { Timer1_Timer(state_); });
@@ -139,12 +122,7 @@ void Form1::on_timer() {
 
 void Form1::on_click(Button button) {
   report_failures(state_, [this, button] {
-    for (const Operation& operation : operations()) {
-      if (operation.button == button) {
-        run_operation(state_, operation, Start::button);
-        return;
-      }
-    }
+    if (const Operation* operation = operation_for(button)) run_operation(state_, *operation, Start::button);
   });
 }
 

@@ -30,7 +30,6 @@ const UpdateLine kFormAreaStart{L"4000 I! 3000 J! 4000 K! ECHO"};
 const UpdateLine kUpdateEnd{L"TMSGCLS TOK ECHO"};
 
 struct FormUpdate {
-  std::filesystem::path path;
   std::wstring name;
   UpdateLines lines;
 };
@@ -55,12 +54,12 @@ struct CompiledUpdate {
   }
 };
 
-std::filesystem::path ini_path(const State& state, std::wstring_view name) {
+std::filesystem::path in_ini_folder(const State& state, std::wstring_view name) {
   return state.program_path(L"ini/" + std::wstring(name));
 }
 
 const IniFile& ini_file(State& state, std::wstring_view name) {
-  return state.settings.ini_cache.file(ini_path(state, name), state.code_page);
+  return state.settings.ini_cache.file(in_ini_folder(state, name), state.code_page);
 }
 
 // A settings file's text; a missing one is empty (and stays missing).
@@ -91,6 +90,8 @@ std::wstring byte_codes(std::wstring_view text, CodePage cp) {
   return codes;
 }
 
+}  // namespace
+
 std::wstring refusal_text(const State& state, const RefusedValue& refused) {
   using Problem = RefusedValue::Problem;
   std::wstring why;
@@ -111,6 +112,8 @@ std::wstring refusal_text(const State& state, const RefusedValue& refused) {
   }
   return tr_format(state, texts::value_refused, refused.file, refused.key, shown_value(refused.value), why);
 }
+
+namespace {
 
 // A listed form file's text. One that cannot be read stops the update before
 // anything is sent: sent as an empty form, it would wipe the form on the
@@ -133,7 +136,7 @@ std::vector<FormUpdate> compile_forms(State& state, const sysupdate::FormContext
   for (const sysupdate::FormFile& file :
        sysupdate::frm_list(list_files(folder, L"*.ini", FileKinds::all_but_folders))) {
     const std::filesystem::path path = folder / path_of(file.name);
-    forms.push_back({path, file.name, sysupdate::compile_form_file(file, form_text(state, path), context)});
+    forms.push_back({file.name, sysupdate::compile_form_file(file, form_text(state, path), context)});
   }
   return forms;
 }
@@ -144,29 +147,26 @@ CompiledUpdate compile_update(State& state) {
   // The older build never reads ip.ini.
   const IniFile no_file;
   const IniFile& ip_ini = state.profile.network_block ? ini_file(state, L"ip.ini") : no_file;
-  const std::wstring users = text_of(state, ini_path(state, L"user.txt"));
-  try {
-    CompiledUpdate update;
-    update.settings = sysupdate::settings_update_lines({
-        .sys_ini = sys_ini,
-        .file_ini = file_ini,
-        .ip_ini = ip_ini,
-        .user_text = users,
-        .term_id = state.link.term_id,
-        .current_year = state.io.clock.now().year,
-        .cp = state.code_page,
-        .older_build = !state.profile.network_block,
-        .reads_hex = state.link.reads_hex,
-    });
-    update.forms = compile_forms(state, {.ts = sysupdate::ts_text(sys_ini),
-                                         .data_names = state.settings.data_names,
-                                         .cp = state.code_page,
-                                         .mov_series = state.profile.form_mov_series});
-    update.check(state.code_page);
-    return update;
-  } catch (const RefusedValue& refused) {
-    refuse(refusal_text(state, refused));
-  }
+  const std::wstring users = text_of(state, in_ini_folder(state, L"user.txt"));
+  // A value that cannot be sent is a RefusedValue; the frame names it.
+  CompiledUpdate update;
+  update.settings = sysupdate::settings_update_lines({
+      .sys_ini = sys_ini,
+      .file_ini = file_ini,
+      .ip_ini = ip_ini,
+      .user_text = users,
+      .term_id = state.link.term_id,
+      .current_year = state.io.clock.now().year,
+      .cp = state.code_page,
+      .older_build = !state.profile.network_block,
+      .reads_hex = state.link.reads_hex,
+  });
+  update.forms = compile_forms(state, {.ts = sysupdate::ts_text(sys_ini),
+                                       .data_names = state.settings.data_names,
+                                       .cp = state.code_page,
+                                       .mov_series = state.profile.form_mov_series});
+  update.check(state.code_page);
+  return update;
 }
 
 // Sends the lines, each acknowledged or, the first half of a definition,
@@ -204,13 +204,13 @@ void show(State& state, std::wstring_view text) {
 
 }  // namespace
 
-void sys_Click(State& state) { sys_rtn(state); }
+Outcome sys_Click(State& state, const RunContext& run) { return sys_rtn(state, run); }
 
-void sys_rtn(State& state) {
+Outcome sys_rtn(State& state, const RunContext& run) {
   Window& window = state.io.window;
-  if (!state.command_given()) {
+  if (!run.unattended) {
     const auto answer = window.input_box(tr(state, texts::system_question), tr(state, texts::system_title), L"");
-    if (!answer || to_upper(*answer) != texts::kConfirmationCode) return;
+    if (!answer || to_upper(*answer) != texts::kConfirmationCode) return {};
   }
   show_status(state, tr(state, texts::system_updating));
   bt_hide(state);
@@ -226,18 +226,15 @@ void sys_rtn(State& state) {
   sender.send(update.settings);
   sender.send(kFormAreaStart);
   for (const FormUpdate& form : update.forms) {
-    state.settings.ini_path = form.path;
     show(state, tr_format(state, texts::updating_form, form.name));
     sender.send(form.lines);
   }
   sender.send(kUpdateEnd);
 
-  if (!state.command_given()) {
-    window.message_box(BoxIcon::information, tr(state, texts::info_title), tr(state, texts::system_done));
-    bt_dis(state);
-    window.do_events();
-    caption_msg(state);
-  }
+  return {.title = std::wstring(tr(state, texts::info_title)),
+          .text = std::wstring(tr(state, texts::system_done)),
+          .buttons_back = true,
+          .afterwards = caption_msg};
 }
 
 }  // namespace kyr

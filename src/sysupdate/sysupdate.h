@@ -9,12 +9,23 @@
 // with the progress in the status text and the bar.
 #pragma once
 
+#include <string>
+
+#include "session/outcome.h"
 #include "session/state.h"
+#include "sysupdate/update_lines.h"
 
 namespace kyr {
 
-// The sys button: the update and nothing else.
-void sys_Click(State& state);
-void sys_rtn(State& state);
+// The sys button and the SYSTEM command word: the update and nothing else.
+// Asks for the code only when a person started it; a wrong or cancelled
+// answer sends nothing and changes nothing on the screen.
+Outcome sys_Click(State& state, const RunContext& run);
+Outcome sys_rtn(State& state, const RunContext& run);
+
+// The site's text for a settings value the update cannot send: the file, the
+// key, the value (the bytes that break a line by their code) and why. The
+// frame reports a RefusedValue with it, under the operation's error title.
+std::wstring refusal_text(const State& state, const sysupdate::RefusedValue& refused);
 
 }  // namespace kyr

@@ -268,7 +268,7 @@ void stream(State& state, const Packed& packed) {
 
 }  // namespace
 
-void ul_Click(State& state) {
+Outcome ul_Click(State& state, const RunContext& /*run*/) {
   if (state.profile.site_programs && DataSettings(state).pre_enabled()) {
     pre_rtn(state);
     // pre.exe may have rewritten the settings: read them as it left them.
@@ -285,12 +285,9 @@ void ul_Click(State& state) {
   define_words(state, upload.batch_flag);
   stream(state, packed);
 
-  if (!state.command_given()) {
-    state.io.window.message_box(BoxIcon::information, tr(state, texts::info_title),
-                                tr(state, texts::upload_done));
-    bt_dis(state);
-    state.io.window.do_events();
-  }
+  return {.title = std::wstring(tr(state, texts::info_title)),
+          .text = std::wstring(tr(state, texts::upload_done)),
+          .buttons_back = true};
 }
 
 }  // namespace kyr

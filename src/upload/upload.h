@@ -10,12 +10,13 @@
 // in the status text and the progress bar.
 #pragma once
 
+#include "session/outcome.h"
 #include "session/state.h"
 
 namespace kyr {
 
 // The ul button and the UPLOAD command word.
-void ul_Click(State& state);
+Outcome ul_Click(State& state, const RunContext& run);
 
 // Runs pre.exe in the program directory and waits for it with the window
 // alive; a program that cannot be started is skipped silently.

@@ -4,6 +4,7 @@
 
 #include "link/replies.h"
 #include "shell/form1.h"
+#include "shell/operations.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {
@@ -26,6 +27,8 @@ class ClearDataTest : public ProgramFixture {
     state.form.link_up = true;
   }
 
+  // A click on del, through the frame that shows what it returns.
+  void clear() { run_operation(state, *operation_for(Button::del), Start::button); }
   bool cleared() const { return terminal.records().empty(); }
 };
 
@@ -38,7 +41,7 @@ class ClearDataAnswer : public ClearDataTest, public ::testing::WithParamInterfa
 
 TEST_P(ClearDataAnswer, OnlyTheExactCodeClears) {
   window.answers = {GetParam().answer};
-  del_Click(state);
+  clear();
   const bool clears = GetParam().clears;
   EXPECT_EQ(window.prompts.size(), 1u);
   EXPECT_EQ(terminal.transcript(), clears ? kClearLines300 : Lines{});
@@ -57,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, ClearDataAnswer,
                                            AnswerCase{L" 740261", false},
                                            AnswerCase{L"7402610", false}));
 
-// Clear data has no command word, so whatever starts it, the question comes.
+// Clear data has no command word: even told that nobody is at the screen,
+// it asks for the code.
 TEST_F(ClearDataTest, AlwaysAsksForTheCode) {
-  state.command_line = L"X";
-  del_Click(state);
+  del_Click(state, RunContext{.unattended = true});
   EXPECT_EQ(window.prompts.size(), 1u);
   EXPECT_TRUE(terminal.transcript().empty());
 }
@@ -119,7 +122,7 @@ TEST_F(ClearDataTest, DataAreaFollowsTheFlashType) {
     state.profile = *c.profile;
     state.link.flash_id = c.flash_id;
     window.answers = {L"740261"};
-    del_Click(state);
+    clear();
     EXPECT_EQ(terminal.transcript().back(), c.line);
     EXPECT_EQ(terminal.data_area(), c.data_area);
   }
@@ -162,7 +165,7 @@ TEST_F(ClearDataTest, TextsInBothLanguages) {
       if (window.label_visible()) shown_status = window.label_text();
     };
     const auto buttons_before = window.lefts;
-    del_Click(state);
+    clear();
     window.on_do_events = nullptr;
 
     ASSERT_EQ(window.prompts.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/shared.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {
@@ -107,7 +108,6 @@ class DataSettingsFile : public ProgramFixture {
 
 TEST_F(DataSettingsFile, AbsentFileReadsEveryKeyEmpty) {
   const DataSettings settings(state);
-  EXPECT_EQ(state.settings.ini_path, dir.path() / "ini/file.ini");
   EXPECT_EQ(settings.data_names(), L"");
   EXPECT_EQ(settings.file_entry(L"1"), L"");
   EXPECT_TRUE(settings.clears_terminal());
@@ -192,9 +192,9 @@ TEST_F(DataSettingsFile, ParsedOncePerOperation) {
   state.settings.ini_cache.clear();
   const DataSettings settings(state);
   EXPECT_TRUE(settings.clears_terminal());
-  // Another reader pointing ini_path elsewhere does not redirect the settings.
+  // Another reader's file read meanwhile does not redirect the settings.
   dir.write("ini/sys.ini", L"[File]\r\nCLTOT=0\r\n");
-  state.settings.ini_path = dir.path() / "ini/sys.ini";
+  EXPECT_EQ(read_ini(state, dir.path() / "ini/sys.ini", L"File", L"CLTOT", L""), L"0");
   EXPECT_TRUE(settings.clears_terminal());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame.h"
+#include "shell/operations.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {
@@ -37,7 +37,7 @@ class DownloadTest : public ProgramFixture {
   // Runs the download as the command word runs it.
   std::optional<ExitStatus> download(const std::wstring& word = L"DOWNLOAD") {
     state.command_line = word;
-    return run([&] { run_operation(state, Operation{Button::dl, word, dl_Click}, Start::command_word); });
+    return run([&] { run_operation(state, *operation_for(word, Stage::after_startup), Start::command_word); });
   }
 
   bool cleared() const {
@@ -185,7 +185,7 @@ TEST_F(DownloadTest, ButtonRunShowsWhatArrivedPerFile) {
   terminal.add_record(record("1", "A", 1));
   terminal.add_record(record("1", "B", 1));
   state.command_line.clear();
-  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::button); }),
+  EXPECT_EQ(run([&] { run_operation(state, *operation_for(Button::dl), Start::button); }),
             std::nullopt);
   ASSERT_EQ(window.boxes.size(), 1u);
   EXPECT_EQ(window.boxes[0].text, L"下载完成!\r\n1x.txt: 2 笔");
@@ -246,7 +246,7 @@ TEST_F(DownloadUnfiled, CommandRunKeepsThemBeforeTheClearing) {
 TEST_F(DownloadUnfiled, ButtonRunNamesThemInTheBox) {
   state.command_line.clear();
   state.lang_tw = true;
-  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::button); }),
+  EXPECT_EQ(run([&] { run_operation(state, *operation_for(Button::dl), Start::button); }),
             std::nullopt);
   ASSERT_EQ(window.boxes.size(), 1u);
   EXPECT_EQ(window.boxes[0].text, L"下載完成!\r\n1x.txt: 2 筆\r\n未歸檔資料 bak/unfiled20261206_234925.txt: 4 筆");
@@ -395,7 +395,7 @@ TEST_P(DownloadPost, RunsLastWhenExtEndsInOne) {
     if (!hooks.started.empty()) files_there_when_started = dir.exists("data/1x.txt") && terminal.records().empty();
   };
   with_hooks.command_line = L"DOWNLOAD";
-  EXPECT_EQ(run([&] { run_operation(with_hooks, Operation{Button::dl, L"DOWNLOAD", dl_Click}, Start::command_word); }),
+  EXPECT_EQ(run([&] { run_operation(with_hooks, *operation_for(L"DOWNLOAD", Stage::after_startup), Start::command_word); }),
             ExitStatus::ok);
   ASSERT_EQ(hooks.started.size(), GetParam().runs ? 1u : 0u);
   if (GetParam().runs) {

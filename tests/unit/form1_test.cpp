@@ -223,7 +223,6 @@ TEST_F(Form1Test, ClearButtonFollowsCltot) {
     bt_hide(state);
     bt_dis(state);
     EXPECT_EQ(button_shown(window, Button::del), shown) << to_utf8(content);
-    EXPECT_EQ(state.settings.ini_path, dir.path() / "ini" / "file.ini");
   }
 }
 

@@ -237,9 +237,8 @@ TEST_F(ReadCommandTest, NamesThatLeaveTheDataFolderAreRefusedBeforeAnythingIsTou
     SCOPED_TRACE(to_utf8(c.command_line));
     if (!c.download_name.empty()) download(c.download_name, L"T\r\nrecord\r\n");
     const auto before = tree(dir);
-    state.command_line = c.command_line;
     try {
-      merge_downloads(state);
+      merge_downloads(state, std::wstring_view(c.command_line).substr(4));
       ADD_FAILURE() << "merged";
     } catch (const FileError& error) {
       EXPECT_EQ(error.reason(), "Invalid argument");

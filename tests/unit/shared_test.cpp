@@ -24,6 +24,25 @@ TEST_F(SharedTest, LoadTextPerBuild) {
   }
 }
 
+// Each read names its file: reads of several files interleave without one
+// redirecting another. A file is parsed once per operation.
+TEST_F(SharedTest, ReadIniReadsTheFileItIsTold) {
+  dir.write("ini/sys.ini", L"[System]\r\nYEAR = 2026 \r\n");
+  dir.write("ini/file.ini", L"[system]\r\nyear=1999\r\n");
+  const auto sys = dir.path() / "ini/sys.ini";
+  const auto file = dir.path() / "ini/file.ini";
+  EXPECT_EQ(read_ini(state, sys, L"System", L"YEAR", L""), L"2026");
+  EXPECT_EQ(read_ini(state, file, L"System", L"YEAR", L""), L"1999");
+  EXPECT_EQ(read_ini(state, sys, L"System", L"YEAR", L""), L"2026");
+  EXPECT_EQ(read_ini(state, dir.path() / "zol.ini", L"System", L"YEAR", L"none"), L"none");
+  EXPECT_EQ(read_ini(state, sys, L"System", L"MONTH", L"none"), L"none");
+
+  dir.write("ini/sys.ini", L"[System]\r\nYEAR=2027\r\n");
+  EXPECT_EQ(read_ini(state, sys, L"System", L"YEAR", L""), L"2026") << "parsed once";
+  state.settings.ini_cache.clear();  // as the next operation's start does
+  EXPECT_EQ(read_ini(state, sys, L"System", L"YEAR", L""), L"2027");
+}
+
 TEST_F(SharedTest, SaveTextReplacesTheWholeFile) {
   dir.write("data/x.txt", std::string(100, 'x'));
   save_text(state, dir.path() / "data/x.txt", L"OK\r\n");

@@ -282,7 +282,7 @@ TEST_P(SpeedChangeTest, PercentNotFirstFails) {
   state.command_line = command_given ? L"UPLOAD" : L"";
   port.pieces = {"", "", "", "", "x%"};
 
-  ASSERT_TRUE(run([&] { set_rtn(state); }));
+  ASSERT_TRUE(run([&] { set_rtn(state, RunContext{.unattended = command_given}); }));
   EXPECT_EQ(port.sent, "U0115200\rTHOME 9 TBMP TMSGCLS TLINK ECHO\r");
   if (command_given) {
     EXPECT_EQ(dir.read("msg.txt"), encode(L"Error: 变更连线速度失败!\r\n", CodePage::gbk));

@@ -14,7 +14,7 @@
 
 #include "link/replies.h"
 #include "session/display.h"
-#include "shell/frame.h"
+#include "shell/operations.h"
 #include "support/fakes.h"
 
 namespace kyr::testing {
@@ -47,7 +47,7 @@ class SystemUpdateTest : public ProgramFixture {
 
   std::optional<ExitStatus> update(Start start) {
     if (start == Start::command_word) state.command_line = L"SYSTEM";
-    return run([&] { run_operation(state, Operation{Button::sys, L"SYSTEM", sys_Click, true}, start); });
+    return run([&] { run_operation(state, *operation_for(Button::sys), start); });
   }
 
   // What the update sent.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/replies.h"
+#include "shell/operations.h"
 #include "support/fakes.h"
 #include "upload/prepare.h"
 #include "upload/records.h"
@@ -115,7 +116,12 @@ class UploadTest : public ProgramFixture {
     dir.write("ini/file.ini", L"[File]\r\n" + file_section + L"[Batch]\r\n" + batch_section);
   }
 
-  std::optional<ExitStatus> upload() { return run([&] { ul_Click(state); }); }
+  // The upload through the frame: started by the ul button, or with a
+  // command line by its word.
+  std::optional<ExitStatus> upload() {
+    const Start start = state.command_line.empty() ? Start::button : Start::command_word;
+    return run([&] { run_operation(state, *operation_for(Button::ul), start); });
+  }
 
   // Everything of the upload reached the terminal, none of it did.
   bool nothing_sent() const { return terminal.transcript().empty() && terminal.blocks().empty(); }
@@ -243,7 +249,7 @@ TEST_F(UploadTest, CommandWordEndsWithOkAndNoBox) {
   dir.write("ini/goods.txt", L"A,1\r\n");
   settings(L"DATA=goods.txt\r\nFIELDS=44\r\n");
   state.command_line = L"UPLOAD";
-  EXPECT_EQ(run([&] { run_operation(state, Operation{Button::ul, L"UPLOAD", ul_Click}, Start::command_word); }),
+  EXPECT_EQ(run([&] { run_operation(state, *operation_for(L"UPLOAD", Stage::after_startup), Start::command_word); }),
             ExitStatus::ok);
   EXPECT_EQ(msg(), "OK\r\n");
   EXPECT_TRUE(window.boxes.empty());
@@ -445,7 +451,7 @@ TEST_P(UploadHook, RunsWhenExtBeginsWithOne) {
   settings(L"DATA=goods.txt\r\nFIELDS=44\r\nEXT=" + GetParam().ext + L"\r\n");
   int events = 0;
   window.on_do_events = [&] { ++events; };
-  EXPECT_EQ(run([&] { ul_Click(with_hooks); }), std::nullopt);
+  EXPECT_EQ(run([&] { ul_Click(with_hooks, RunContext{}); }), std::nullopt);
   ASSERT_EQ(hooks.started.size(), GetParam().runs ? 1u : 0u);
   if (GetParam().runs) {
     EXPECT_EQ(hooks.started[0].first, dir.path() / "pre.exe");
@@ -463,7 +469,7 @@ TEST_F(UploadHook, ReadsTheSettingsPreExeLeft) {
   dir.write("ini/goods.txt", L"A;x,y\r\n");
   settings(L"DATA=goods.txt\r\nFIELDS=44\r\nEXT=1\r\n");
   hooks.on_start = [this] { settings(L"DATA=goods.txt\r\nFIELDS=59\r\nEXT=1\r\n"); };
-  EXPECT_EQ(run([&] { ul_Click(with_hooks); }), std::nullopt);
+  EXPECT_EQ(run([&] { ul_Click(with_hooks, RunContext{}); }), std::nullopt);
   ASSERT_EQ(hooks.started.size(), 1u);
   EXPECT_EQ(flash_records(terminal, 1)[0].body, "A" + std::string(23, ' ') + "\x03x,y\xFF");
 }
