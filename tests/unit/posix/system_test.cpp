@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
-#include "support/scoped_env.h"
+#include "tests/unit/support/scoped_env.h"
 
 namespace kyr {
 namespace {
