@@ -87,7 +87,9 @@ void check_utf8(std::string_view bytes, std::wstring_view text) {
   for (wchar_t& c : shown_read)
     if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
   check(kyr::from_utf8(kyr::to_utf8(read)) == shown_read, "utf8-read-round-trip", shown(bytes));
-  check(kyr::path_of(read).native() == bytes, "name-bytes-round-trip", shown(bytes));
+  // ("\\" is a folder separator in the site's names, written as "/".)
+  if (bytes.find('\\') == std::string_view::npos)
+    check(kyr::path_of(read).native() == bytes, "name-bytes-round-trip", shown(bytes));
   if (shown_read.find(L'\xFFFD') == std::wstring::npos)
     check(kyr::to_utf8(read) == bytes, "valid-utf8-unchanged", shown(bytes));
 }
